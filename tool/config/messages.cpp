@@ -1,0 +1,47 @@
+#include "config/messages.h"
+
+#include "config/input_files.h"
+#include "config/terminal.h"
+#include "wexax/scan.h"
+
+namespace tool {
+
+std::string wrap_message(std::string_view prefix, std::string_view text, std::size_t columns) {
+  // A terminal with no room beside the prefix is left to do its own wrapping.
+  const std::size_t width = columns > prefix.size() ? columns - prefix.size() : text.size();
+  std::string lines;
+  while (!text.empty()) {
+    std::size_t length = width;
+    if (text.size() > width) {
+      const std::size_t blank = text.find_last_of(" \t", width - 1);
+      if (blank != text.npos && blank > 0)
+        length = blank + 1;
+    }
+    lines.append(prefix).append(wexax::take(text, length)) += '\n';
+  }
+  return lines;
+}
+
+void print_wrapped(const global_config& global, std::string_view prefix, std::string_view text) {
+  wexax::print(global.tool_stderr, "%s", wrap_message(prefix, text, terminal_columns()));
+}
+
+void tool_usage_hint(std::FILE* out) {
+  std::fputs("wexa: try 'wexa --help' for more information\n", out);
+}
+
+void stderr_redirect(global_config& global, const std::string& name) {
+  if (name == standard_stream_name) {
+    global.tool_stderr = stdout;
+    return;
+  }
+  // A failed freopen() closes the stream, so try the name first.
+  if (!stream::own(global.open_file(name.c_str(), "w"))) {
+    tool_warning(global, "Failed to open %s", name);
+    return;
+  }
+  if (std::freopen(name.c_str(), "w", stderr))
+    global.tool_stderr = stderr;
+}
+
+} // namespace tool
