@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <list>
+#include <map>
 
 #include "config/handles.h"
 #include "config/library_info.h"
@@ -59,6 +60,7 @@ struct global_config {
   bool parallel_connect = false;
   std::size_t parallel_max = default_parallel_max;
 
+  std::map<std::string, std::string, std::less<>> variables; ///< A value may hold any byte.
   optional_text libwexa_file;
   optional_text help_category;
   int config_depth = 0; ///< How many configuration files are being read, one from the other.

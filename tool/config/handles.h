@@ -56,6 +56,8 @@ public:
 
   /// Null while the list is empty.
   wexa_slist* get() const { return head_.get(); }
+  /// Gives the list up to another owner.
+  wexa_slist* release() { return head_.release(); }
   bool empty() const { return !head_; }
   iterator begin() const { return iterator(get()); }
   iterator end() const { return iterator(nullptr); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/form_node.h"
 #include "config/handles.h"
 #include "config/url_list.h"
 
@@ -98,6 +99,7 @@ struct operation_config {
   optional_text referer;
   string_list headers;
   optional_text post_data; ///< May hold any byte.
+  form_tree form;
   long mime_options = 0;
   long http_version = WEXA_HTTP_VERSION_NONE;
   long expect100_timeout_ms = 0;
