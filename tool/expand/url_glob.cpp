@@ -169,15 +169,12 @@ void append_current(std::string& text, const glob_entry& entry) {
   }
 }
 
-/// Turns the entries like an odometer.
+/// Turns the entries like an odometer that is not yet at its end.
 void advance(std::vector<glob_entry>& entries) {
-  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    if (entry->index < entry->last_index) {
-      ++entry->index;
-      return;
-    }
+  auto entry = entries.rbegin();
+  for (; entry->index == entry->last_index; ++entry)
     entry->index = 0;
-  }
+  ++entry->index;
 }
 
 } // namespace
