@@ -1,0 +1,73 @@
+// What a MIME part holds, and how that is read: a buffer at a time, of any size.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include <wexa/mime.h>
+
+#include "base/random.h"
+#include "base/text.h"
+
+namespace wexa {
+
+inline constexpr wexa_off_t mime_unknown_size = -1;
+
+/// Why a read stopped. Whatever it put into the buffer before that is good.
+enum class mime_status {
+  more, ///< The buffer is full, or what it holds should be sent before reading on.
+  end,
+  pause,
+  abort,
+  error,
+  overrun ///< A callback claimed more bytes than it had room for.
+};
+
+/// One buffer while it is being filled.
+struct mime_fill {
+  /// Copies what fits of `text`, from `offset` on, and tells whether that was all of it.
+  bool put(std::string_view text, std::size_t& offset);
+
+  std::span<char> room;
+  /// A source that may block has been read. No second one is, so that its bytes are not held up.
+  bool slow_source_read = false;
+};
+
+class mime_content : public allocated {
+public:
+  mime_content() = default;
+  mime_content(const mime_content&) = delete;
+  mime_content& operator=(const mime_content&) = delete;
+  virtual ~mime_content() = default;
+
+  virtual wexa_off_t size() const = 0;
+  virtual mime_status read(mime_fill& fill) = 0;
+  /// Goes back to the first byte, and tells whether that was possible.
+  [[nodiscard]] virtual bool restart() = 0;
+  /// Ends a pause.
+  virtual void resume() {}
+  /// Makes the same, unread, the content of `part`.
+  virtual WEXAcode copy_to(wexa_mimepart& part, random_source random) const = 0;
+
+  /// Each is null for the other kinds of content.
+  virtual const string* path() const { return nullptr; }
+  virtual wexa_mime* subparts() const { return nullptr; }
+};
+
+using mime_content_ptr = std::unique_ptr<mime_content>;
+
+struct mime_callbacks {
+  wexa_read_callback read;
+  wexa_seek_callback seek;
+  void (*release)(void* data);
+  void* data;
+};
+
+mime_content_ptr mime_data_content(std::string_view bytes);
+/// Null when there is no such file. It is open only while it is being read.
+mime_content_ptr mime_file_content(const char* path);
+/// Copies share the callbacks' data, which is released with the last of them.
+mime_content_ptr mime_callback_content(wexa_off_t size, const mime_callbacks& callbacks);
+
+} // namespace wexa
