@@ -1,4 +1,4 @@
-// The start of every filter chain: the SETUP filter, which builds the rest while it connects.
+// The start of every filter chain: a filter that builds the rest while it connects.
 #pragma once
 
 #include "dns/cache.h"

@@ -58,7 +58,7 @@ struct connection : allocated {
   bool index_ip_connected(socket_index index) const;
   bool index_has_tls(socket_index index) const;
   bool index_has_pending(WEXA& transfer, socket_index index) const;
-  /// The socket, also while it is still connecting.
+  /// The socket, also while a handshake on it goes on.
   wexa_socket_t index_socket(socket_index index) const;
   filter::liveness is_alive(WEXA& transfer) const;
   WEXAcode keep_alive(WEXA& transfer) const;

@@ -22,7 +22,6 @@ enum class socket_index { primary, secondary };
 
 struct filter_type {
   trace_topic topic; ///< Gives it its name too.
-  bool connects_ip = false;
   bool speaks_tls = false;
 };
 
@@ -110,6 +109,9 @@ public:
   }
 
 protected:
+  /// For a filter that builds what lies below it: closes all that, and destroys it.
+  static void discard(filter_ptr& chain, WEXA& transfer) noexcept;
+
   filter_ptr next_;
   bool connected_ = false;
   bool shut_down_ = false;

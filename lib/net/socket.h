@@ -47,9 +47,10 @@ private:
   wexa_socket_t socket_ = WEXA_NO_SOCKET;
 };
 
-/// A blocking stream socket for `address`, or none (see errno). With an open-socket callback it is
-/// the program's, which may also change the address.
-scoped_socket socket_create(WEXA& transfer, const connection& conn, address_entry& address);
+/// A stream socket for `address`, or none (see errno). With an open-socket callback it is the
+/// program's, which may also change the address, and `type_flags` (SOCK_NONBLOCK) do not apply.
+scoped_socket socket_create(WEXA& transfer, const connection& conn, address_entry& address,
+                            int type_flags = 0);
 
 /// The verdict of the program's socket-option callback; WEXA_SOCKOPT_OK when there is none.
 int call_sockopt_function(WEXA& transfer, wexa_socket_t socket, WEXAsocketpurpose purpose);

@@ -1,0 +1,103 @@
+// WEXAOPT_RESOLVE: the program's own entries for the DNS cache.
+
+#include <cstdint>
+
+#include "dns/resolve.h"
+#include "transfer/trace.h"
+#include "wexax/number.h"
+
+namespace wexa {
+namespace {
+
+constexpr std::size_t max_address_length = 63;
+
+/// Takes "HOST:PORT" from the front.
+std::optional<std::pair<std::string_view, int>> take_host_and_port(std::string_view& text) {
+  const std::string_view host = take_until(text, ":");
+  const auto port = consume(text, ':') ? take_number<std::uint16_t>(text) : std::nullopt;
+  if (!port)
+    return std::nullopt;
+  return {{host, *port}};
+}
+
+/// Empty if any of the comma-separated addresses is malformed.
+address_list parse_addresses(WEXA& transfer, std::string_view list, int port) {
+  address_list addresses;
+  do {
+    std::string_view text = take_until(list, ",");
+    if (consume(text, '[')) {
+      if (!text.ends_with(']'))
+        return {};
+      text.remove_suffix(1);
+    }
+    if (text.size() > max_address_length)
+      return {};
+    if (contains(text, ':')) {
+      info_message(transfer, "Ignoring resolve address '%s', missing IPv6 support.", text);
+    } else if (const auto address = str2addr(text, port)) {
+      addresses.push_back(*address);
+    } else if (!text.empty()) {
+      info_message(transfer, "Resolve address '%s' found illegal", text);
+      return {};
+    }
+  } while (consume(list, ','));
+  return addresses;
+}
+
+/// "-HOST:PORT"
+void remove_entry(WEXA& transfer, std::string_view text) {
+  std::string_view rest = text.substr(1);
+  const auto name = take_host_and_port(rest);
+  if (name && !name->first.empty())
+    locked_dns_cache(transfer)->erase(name->first, name->second);
+  else
+    info_message(transfer, "Bad syntax WEXAOPT_RESOLVE removal entry '%s'", text);
+}
+
+void replace_entry(WEXA& transfer, dns_entry entry) {
+  const locked_dns_cache cache(transfer);
+  if (cache->erase(entry.host, entry.port))
+    info_message(transfer, "RESOLVE %s:%d - old addresses discarded", entry.host, entry.port);
+  cache->add(std::move(entry));
+}
+
+/// "[+]HOST:PORT:ADDRESS[,ADDRESS...]". Tells whether the text had that form.
+bool add_entry(WEXA& transfer, std::string_view text) {
+  const bool permanent = !consume(text, '+');
+  const auto name = take_host_and_port(text);
+  if (!name || !consume(text, ':'))
+    return false;
+  const auto [host, port] = *name;
+  address_list addresses = parse_addresses(transfer, text, port);
+  if (addresses.empty())
+    return false;
+
+  const std::time_t timestamp = permanent ? dns_entry::permanent : dns_entry::fresh();
+  replace_entry(transfer, {std::move(addresses), timestamp, string(host), port});
+  info_message(transfer, "Added %s:%d:%s to DNS cache%s", host, port, text,
+               permanent ? "" : " (non-permanent)");
+  if (host == wildcard_host) {
+    info_message(transfer, "RESOLVE *:%d using wildcard", port);
+    transfer.state.wildcard_resolve = true;
+  }
+  return true;
+}
+
+} // namespace
+
+WEXAcode load_resolve_list(WEXA& transfer) {
+  if (!transfer.state.pending_resolve)
+    return WEXAE_OK;
+  transfer.state.wildcard_resolve = false;
+  for (const std::string_view text : slist_view(transfer.state.pending_resolve)) {
+    if (text.starts_with('-'))
+      remove_entry(transfer, text);
+    else if (!add_entry(transfer, text))
+      return fail(transfer, WEXAE_MALFORMED_OPTION, "Couldn't parse WEXAOPT_RESOLVE entry '%s'",
+                  text);
+  }
+  transfer.state.pending_resolve = nullptr;
+  return WEXAE_OK;
+}
+
+} // namespace wexa
