@@ -1,6 +1,7 @@
 #include "chain/https_connect.h"
 
 #include "chain/setup_filter.h"
+#include "net/attempt_filter.h"
 #include "wexax/handles.h"
 
 namespace wexa {
@@ -10,15 +11,12 @@ constexpr filter_type https_connect_type{.topic = trace_topic::https_connect};
 
 constexpr const char* attempt_name = "h21";
 
-class https_connect_filter final : public filter {
+class https_connect_filter final : public attempt_filter {
 public:
   https_connect_filter(connection& conn, socket_index index, dns_entry_ptr remote)
-      : filter(https_connect_type, conn, index), remote_(std::move(remote)) {}
+      : attempt_filter(https_connect_type, conn, index, std::move(remote)) {}
 
   WEXAcode connect(WEXA& transfer, bool blocking, bool& done) override;
-  void close(WEXA& transfer) noexcept override;
-  void destroy(WEXA& transfer) noexcept override;
-  void adjust_pollset(WEXA& transfer, pollset& sockets) override;
   WEXAcode control_event(WEXA& transfer, filter_event event) override;
 
   time_stamp connect_time() const override {
@@ -29,14 +27,8 @@ public:
   }
 
 private:
-  bool attempt_is_active() const { return attempt_ && !result_; }
   void start_attempt(WEXA& transfer);
   void advance_attempt(WEXA& transfer);
-
-  dns_entry_ptr remote_;
-  filter_ptr attempt_; ///< Null before the start, and once it has won.
-  time_stamp started_;
-  WEXAcode result_ = WEXAE_OK; ///< A failure stands until the filter is closed.
 };
 
 WEXAcode https_connect_filter::connect(WEXA& transfer, bool /*blocking*/, bool& done) {
@@ -53,7 +45,7 @@ WEXAcode https_connect_filter::connect(WEXA& transfer, bool /*blocking*/, bool& 
 
 void https_connect_filter::start_attempt(WEXA& transfer) {
   trace(transfer, "connect, init");
-  started_ = clock_now();
+  attempt_start_ = clock_now();
   attempt_ = setup_filter_create(conn(), index(), remote_, true);
 }
 
@@ -72,28 +64,7 @@ void https_connect_filter::advance_attempt(WEXA& transfer) {
     trace(transfer, "connect, all failed");
   else if (done)
     trace(transfer, "connect+handshake %s: %dms, 1st data: %dms", attempt_name,
-          elapsed_ms(started_), reply_time(transfer).value_or(-1ms));
-}
-
-void https_connect_filter::close(WEXA& transfer) noexcept {
-  trace(transfer, "close");
-  discard(attempt_, transfer);
-  result_ = WEXAE_OK;
-  connected_ = false;
-  discard(next_, transfer);
-}
-
-void https_connect_filter::destroy(WEXA& transfer) noexcept {
-  trace(transfer, "destroy");
-  discard(attempt_, transfer);
-}
-
-void https_connect_filter::adjust_pollset(WEXA& transfer, pollset& sockets) {
-  if (connected_)
-    return;
-  if (attempt_is_active())
-    attempt_->chain_pollset(transfer, sockets);
-  trace(transfer, "adjust_pollset -> %d socks", sockets.size());
+          elapsed_ms(attempt_start_), reply_time(transfer).value_or(-1ms));
 }
 
 WEXAcode https_connect_filter::control_event(WEXA& transfer, filter_event event) {

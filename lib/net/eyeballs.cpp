@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "net/attempt_filter.h"
 #include "net/socket_connect.h"
 
 namespace wexa {
@@ -12,15 +13,12 @@ constexpr filter_type eyeballs_type{.topic = trace_topic::happy_eyeballs};
 
 constexpr milliseconds longest_unshared_time = 600ms;
 
-class eyeballs_filter final : public filter {
+class eyeballs_filter final : public attempt_filter {
 public:
   eyeballs_filter(connection& conn, socket_index index, dns_entry_ptr remote)
-      : filter(eyeballs_type, conn, index), remote_(std::move(remote)) {}
+      : attempt_filter(eyeballs_type, conn, index, std::move(remote)) {}
 
   WEXAcode connect(WEXA& transfer, bool blocking, bool& done) override;
-  void close(WEXA& transfer) noexcept override;
-  void destroy(WEXA& transfer) noexcept override;
-  void adjust_pollset(WEXA& transfer, pollset& sockets) override;
 
 private:
   /// The addresses of one host are all of one family.
@@ -36,12 +34,8 @@ private:
   void declare_winner(WEXA& transfer);
   WEXAcode report_failure(WEXA& transfer) const;
 
-  dns_entry_ptr remote_;
-  filter_ptr attempt_; ///< Null before the start, and once it has won.
   std::size_t position_ = 0;
-  time_stamp attempt_start_;
   milliseconds attempt_timeout_{0};
-  WEXAcode result_ = WEXAE_OK; ///< Stays a failure only when no address is left.
 };
 
 milliseconds since_request_start(const WEXA& transfer) {
@@ -55,7 +49,7 @@ WEXAcode eyeballs_filter::connect(WEXA& transfer, bool /*blocking*/, bool& done)
   if (const WEXAcode code = attempt_ ? WEXAE_OK : start(transfer))
     return code;
 
-  if (!result_) {
+  if (attempt_is_active()) {
     check_attempt(transfer);
     if (result_)
       start_next(transfer);
@@ -147,26 +141,6 @@ WEXAcode eyeballs_filter::report_failure(WEXA& transfer) const {
   // After any other failure, the system error may be that of an earlier attempt.
   const bool timed_out = result_ == WEXAE_CONNECT_FAILED && transfer.state.os_error == ETIMEDOUT;
   return timed_out ? WEXAE_TIMED_OUT : result_;
-}
-
-void eyeballs_filter::close(WEXA& transfer) noexcept {
-  trace(transfer, "close");
-  filter_chain_destroy(attempt_, transfer);
-  connected_ = false;
-  discard(next_, transfer);
-}
-
-void eyeballs_filter::destroy(WEXA& transfer) noexcept {
-  trace(transfer, "destroy");
-  filter_chain_destroy(attempt_, transfer);
-}
-
-void eyeballs_filter::adjust_pollset(WEXA& transfer, pollset& sockets) {
-  if (connected_)
-    return;
-  if (attempt_)
-    attempt_->chain_pollset(transfer, sockets);
-  trace(transfer, "adjust_pollset -> %d socks", sockets.size());
 }
 
 } // namespace
