@@ -9,10 +9,16 @@
 
 #include "base/random.h"
 #include "base/text.h"
+#include "wexax/number.h"
 
 namespace wexa {
 
 inline constexpr wexa_off_t mime_unknown_size = -1;
+
+/// Unknown when either is, or when the sum is too large to announce.
+constexpr wexa_off_t mime_add_sizes(wexa_off_t a, wexa_off_t b) {
+  return a < 0 || b < 0 || a > max_offset - b ? mime_unknown_size : a + b;
+}
 
 /// Why a read stopped. Whatever it put into the buffer before that is good.
 enum class mime_status {

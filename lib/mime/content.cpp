@@ -1,0 +1,224 @@
+#include "mime/content.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "mime/mime.h"
+#include "wexax/handles.h"
+#include "wexax/number.h"
+
+namespace wexa {
+namespace {
+
+class data_content final : public mime_content {
+public:
+  explicit data_content(std::string_view bytes) : bytes_(bytes) {}
+
+  wexa_off_t size() const override { return static_cast<wexa_off_t>(bytes_.size()); }
+
+  mime_status read(mime_fill& fill) override {
+    return fill.put(bytes_, offset_) ? mime_status::end : mime_status::more;
+  }
+
+  bool restart() override {
+    offset_ = 0;
+    return true;
+  }
+
+  WEXAcode copy_to(wexa_mimepart& part, random_source) const override {
+    part.set_content(mime_data_content(bytes_));
+    return WEXAE_OK;
+  }
+
+private:
+  string bytes_;
+  std::size_t offset_ = 0;
+};
+
+/// Content that comes from outside. It never gives more than its announced size.
+class stream_content : public mime_content {
+public:
+  wexa_off_t size() const final { return size_; }
+
+  mime_status read(mime_fill& fill) override {
+    while (offset_ != size_) {
+      if (fill.room.empty() || (may_block_ && std::exchange(fill.slow_source_read, true)))
+        return mime_status::more;
+      touched_ = true;
+      const auto [count, status] = read_some(fill.room.first(std::min(fill.room.size(), left())));
+      fill.room = fill.room.subspan(count);
+      offset_ += static_cast<wexa_off_t>(count);
+      if (status != mime_status::more)
+        return status;
+    }
+    return mime_status::end;
+  }
+
+  bool restart() override {
+    if (touched_ && !seek_to_start())
+      return false;
+    touched_ = false;
+    offset_ = 0;
+    return true;
+  }
+
+protected:
+  struct piece {
+    std::size_t count;
+    mime_status status;
+  };
+
+  stream_content(wexa_off_t size, bool may_block)
+      : size_(std::max(size, mime_unknown_size)), may_block_(may_block) {}
+
+  static piece counted(std::size_t count) {
+    return {count, count == 0 ? mime_status::end : mime_status::more};
+  }
+
+private:
+  virtual piece read_some(std::span<char> buffer) = 0;
+  virtual bool seek_to_start() = 0;
+
+  std::size_t left() const {
+    return size_ == mime_unknown_size ? SIZE_MAX : saturate<std::size_t>(size_ - offset_);
+  }
+
+  wexa_off_t size_;
+  wexa_off_t offset_ = 0;
+  bool may_block_;
+  bool touched_ = false;
+};
+
+/// Only a regular file has a size, and only that can be read twice.
+class file_content final : public stream_content {
+public:
+  file_content(std::string_view path, wexa_off_t size)
+      : stream_content(size, size == mime_unknown_size), path_(path) {}
+
+  const string* path() const override { return &path_; }
+
+  mime_status read(mime_fill& fill) override {
+    const auto status = stream_content::read(fill);
+    if (status != mime_status::more)
+      file_.reset();
+    return status;
+  }
+
+  /// If the file has gone, sending the copy fails just as sending the original would.
+  WEXAcode copy_to(wexa_mimepart& part, random_source) const override {
+    auto copy = mime_file_content(path_.c_str());
+    part.set_content(copy ? std::move(copy) : make_owned<file_content>(path_, size()));
+    return WEXAE_OK;
+  }
+
+private:
+  piece read_some(std::span<char> buffer) override {
+    if (!file_)
+      file_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    while (file_) {
+      if (const auto count = ::read(file_.get(), buffer.data(), buffer.size()); count >= 0)
+        return counted(static_cast<std::size_t>(count));
+      if (errno != EINTR)
+        break;
+    }
+    return {0, mime_status::error};
+  }
+
+  bool seek_to_start() override {
+    return size() != mime_unknown_size && (!file_ || ::lseek(file_.get(), 0, SEEK_SET) == 0);
+  }
+
+  string path_;
+  unique_fd file_;
+};
+
+struct callback_source : mime_callbacks {
+  explicit callback_source(const mime_callbacks& callbacks) : mime_callbacks(callbacks) {}
+  callback_source(const callback_source&) = delete;
+  callback_source& operator=(const callback_source&) = delete;
+  ~callback_source() {
+    if (release)
+      release(data);
+  }
+};
+
+class callback_content final : public stream_content {
+public:
+  /// The source is made last, so that running out of memory does not release the caller's data.
+  callback_content(wexa_off_t size, const mime_callbacks& callbacks)
+      : callback_content(size, make_counted<callback_source>(callbacks)) {}
+  callback_content(wexa_off_t size, std::shared_ptr<const callback_source> source)
+      : stream_content(size, true), source_(std::move(source)) {}
+
+  void resume() override { paused_ = false; }
+
+  bool restart() override {
+    paused_ = false;
+    return stream_content::restart();
+  }
+
+  WEXAcode copy_to(wexa_mimepart& part, random_source) const override {
+    part.set_content(make_owned<callback_content>(size(), source_));
+    return WEXAE_OK;
+  }
+
+private:
+  static constexpr std::size_t nothing_now = 0xfffffffe;
+
+  piece read_some(std::span<char> buffer) override {
+    if (paused_)
+      return {0, mime_status::pause};
+    switch (const auto count = source_->read(buffer.data(), 1, buffer.size(), source_->data)) {
+    case WEXA_READFUNC_PAUSE:
+      paused_ = true;
+      return {0, mime_status::pause};
+    case WEXA_READFUNC_ABORT:
+      return {0, mime_status::abort};
+    case nothing_now:
+      return {0, mime_status::more};
+    default:
+      if (count == WEXA_READFUNC_ERROR || count == SIZE_MAX)
+        return {0, mime_status::error};
+      return count <= buffer.size() ? counted(count) : piece{0, mime_status::overrun};
+    }
+  }
+
+  bool seek_to_start() override {
+    return source_->seek && source_->seek(source_->data, 0, SEEK_SET) == WEXA_SEEKFUNC_OK;
+  }
+
+  std::shared_ptr<const callback_source> source_;
+  bool paused_ = false;
+};
+
+} // namespace
+
+bool mime_fill::put(std::string_view text, std::size_t& offset) {
+  const auto rest = text.substr(std::min(offset, text.size()));
+  const auto count = rest.copy(room.data(), room.size());
+  room = room.subspan(count);
+  offset += count;
+  return count == rest.size();
+}
+
+mime_content_ptr mime_data_content(std::string_view bytes) {
+  return make_owned<data_content>(bytes);
+}
+
+mime_content_ptr mime_file_content(const char* path) {
+  struct stat facts {};
+  if (::stat(path, &facts) != 0)
+    return nullptr;
+  return make_owned<file_content>(path, S_ISREG(facts.st_mode) ? facts.st_size : mime_unknown_size);
+}
+
+mime_content_ptr mime_callback_content(wexa_off_t size, const mime_callbacks& callbacks) {
+  return make_owned<callback_content>(size, callbacks);
+}
+
+} // namespace wexa
