@@ -1,0 +1,274 @@
+#include "ssh/host_key.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include <unistd.h>
+
+#include "net/connection.h"
+#include "ssh/errors.h"
+#include "vtls/tls.h"
+#include "wexax/base64.h"
+#include "wexax/handles.h"
+
+namespace wexa {
+namespace {
+
+constexpr std::size_t md5_size = 16;
+
+struct key_kind {
+  int libssh2_type;
+  WEXAkeytype type;
+  std::string_view algorithm;
+  std::string_view methods = algorithm; ///< The ways of signing with it, best first.
+};
+
+constexpr auto key_kinds = std::to_array<key_kind>({
+    {LIBSSH2_HOSTKEY_TYPE_ED25519, WEXAKEY_ED25519, "ssh-ed25519"},
+    {LIBSSH2_HOSTKEY_TYPE_ECDSA_256, WEXAKEY_ECDSA, "ecdsa-sha2-nistp256"},
+    {LIBSSH2_HOSTKEY_TYPE_ECDSA_384, WEXAKEY_ECDSA, "ecdsa-sha2-nistp384"},
+    {LIBSSH2_HOSTKEY_TYPE_ECDSA_521, WEXAKEY_ECDSA, "ecdsa-sha2-nistp521"},
+    {LIBSSH2_HOSTKEY_TYPE_RSA, WEXAKEY_RSA, "ssh-rsa", "rsa-sha2-256,rsa-sha2-512,ssh-rsa"},
+    {LIBSSH2_HOSTKEY_TYPE_DSS, WEXAKEY_DSS, "ssh-dss"},
+});
+
+const key_kind* kind_of(const known_host& entry) {
+  const auto kind = std::ranges::find(key_kinds, entry.algorithm, &key_kind::algorithm);
+  return kind == key_kinds.end() ? nullptr : &*kind;
+}
+
+WEXAkeytype type_of(const key_kind* kind) {
+  return kind ? kind->type : WEXAKEY_UNKNOWN;
+}
+
+struct server_key {
+  explicit server_key(const ssh_session& session) {
+    std::size_t length = 0;
+    int type = LIBSSH2_HOSTKEY_TYPE_UNKNOWN;
+    if (const char* key = libssh2_session_hostkey(session.get(), &length, &type))
+      bytes = {key, length};
+    if (const auto row = std::ranges::find(key_kinds, type, &key_kind::libssh2_type);
+        row != key_kinds.end())
+      kind = &*row;
+  }
+
+  std::string_view bytes; ///< Empty when there is none.
+  const key_kind* kind = nullptr;
+};
+
+void add_methods(string& list, const key_kind* kind) {
+  if (kind && !contains(list, kind->methods))
+    list.append(list.empty() ? "" : ",").append(kind->methods);
+}
+
+optional_text read_file(const string& path) {
+  const unique_file file(std::fopen(path.c_str(), "rb"));
+  if (!file)
+    return std::nullopt;
+  string text;
+  std::array<char, BUFSIZ> buffer;
+  while (const auto count = std::fread(buffer.data(), 1, buffer.size(), file.get()))
+    text.append(buffer.data(), count);
+  return std::ferror(file.get()) ? std::nullopt : optional_text(std::move(text));
+}
+
+bool write_all(const unique_file& file, std::string_view text) {
+  return file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() &&
+         std::fflush(file.get()) == 0;
+}
+
+bool append_to_file(const string& path, std::string_view text) {
+  return write_all(unique_file(std::fopen(path.c_str(), "ab")), text);
+}
+
+/// In place, which keeps links and permissions, and without emptying the file first.
+bool overwrite_file(const string& path, std::string_view text) {
+  const unique_file file(std::fopen(path.c_str(), "r+b"));
+  return write_all(file, text) &&
+         ftruncate(fileno(file.get()), static_cast<off_t>(text.size())) == 0;
+}
+
+/// Has libssh2 look the name up in a collection of this one hashed name.
+bool hashed_name_matches(ssh_session& session, std::string_view hashed, std::string_view plain) {
+  constexpr std::string_view any_key = "AAAAAAAAAAAAAAAAAAAAAAAA";
+  const auto line = wexa::format("%s ssh-rsa %s", hashed, any_key);
+  const c_ptr<LIBSSH2_KNOWNHOSTS, libssh2_knownhost_free> hosts(
+      libssh2_knownhost_init(session.get()));
+  const bool matches =
+      hosts &&
+      libssh2_knownhost_readline(hosts.get(), line.c_str(), line.size(),
+                                 LIBSSH2_KNOWNHOST_FILE_OPENSSH) == LIBSSH2_ERROR_NONE &&
+      libssh2_knownhost_check(hosts.get(), string(plain).c_str(), any_key.data(), any_key.size(),
+                              LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_BASE64,
+                              nullptr) == LIBSSH2_KNOWNHOST_CHECK_MATCH;
+  session.end_call();
+  return matches;
+}
+
+bool sha256_matches(WEXA& transfer, std::string_view key, std::string_view wanted) {
+  sha256_digest digest;
+  if (key.empty() || sha256(digest, key) != WEXAE_OK) {
+    fail_message(transfer, "Denied establishing ssh session: sha256 fingerprint not available");
+    return false;
+  }
+  const auto found = b64_from_bytes<string>({digest.data(), digest.size()});
+  info_message(transfer, "SSH SHA256 fingerprint: %s", found);
+  if (split_at_first(found, '=').before != split_at_first(wanted, '=').before) {
+    fail_message(transfer,
+                 "Denied establishing ssh session: mismatch sha256 fingerprint. "
+                 "Remote %s is not equal to %s",
+                 found, wanted);
+    return false;
+  }
+  info_message(transfer, "SHA256 checksum match");
+  return true;
+}
+
+bool md5_matches(WEXA& transfer, const ssh_session& session, std::string_view wanted) {
+  const char* digest = libssh2_hostkey_hash(session.get(), LIBSSH2_HOSTKEY_HASH_MD5);
+  if (!digest) {
+    fail_message(transfer, "Denied establishing ssh session: md5 fingerprint not available");
+    return false;
+  }
+  string found;
+  for (const char byte : std::string_view(digest, md5_size))
+    append_format(found, "%02x", static_cast<unsigned char>(byte));
+  info_message(transfer, "SSH MD5 fingerprint: %s", found);
+  if (!equal_ignoring_case(found, wanted)) {
+    fail_message(transfer,
+                 "Denied establishing ssh session: mismatch md5 fingerprint. "
+                 "Remote %s is not equal to %s",
+                 found, wanted);
+    return false;
+  }
+  info_message(transfer, "MD5 checksum match");
+  return true;
+}
+
+int knownhost_verdict(WEXA& transfer, const host_key_policy& policy, const server_key& key,
+                      known_host_match lookup) {
+  if (!policy.known_host_function)
+    return lookup.match == WEXAKEYMATCH_OK ? WEXA_KEY_ACCEPT : WEXA_KEY_REJECT;
+  const wexa_host_key found{key.bytes.data(), key.bytes.size(), type_of(key.kind)};
+  wexa_host_key known{};
+  if (lookup.entry)
+    known = {lookup.entry->key.c_str(), 0, type_of(kind_of(*lookup.entry))};
+  const callback_scope scope(transfer);
+  return policy.known_host_function(&transfer, lookup.entry ? &known : nullptr, &found,
+                                    lookup.match, policy.known_host_data);
+}
+
+} // namespace
+
+host_key_policy::host_key_policy(const settings& set)
+    : md5(set.ssh_host_key_md5), sha256(set.ssh_host_key_sha256),
+      host_key_function(set.host_key_function), host_key_data(set.host_key_data),
+      known_hosts_file(set.ssh_known_hosts), known_host_function(set.known_host_function),
+      known_host_data(set.known_host_data) {}
+
+host_key_check::host_key_check(WEXA& transfer, const host_key_policy& policy, ssh_session& session)
+    : policy_(policy), session_(session) {
+  if (!policy.known_hosts_file)
+    return;
+  const auto& host = transfer.conn->host;
+  name_ = known_host_name(host, transfer.conn->remote_port);
+  const auto text = read_file(*policy.known_hosts_file);
+  if (!text) {
+    info_message(transfer, "Failed to read known hosts from %s", *policy.known_hosts_file);
+    return;
+  }
+  for (const auto pattern : invalid_host_patterns(*text))
+    info_message(transfer, "Invalid host pattern %s in %s", pattern, *policy.known_hosts_file);
+
+  const auto hash_matches = [&](std::string_view hashed, std::string_view plain) {
+    return hashed_name_matches(session, hashed, plain);
+  };
+  entries_ = find_known_hosts(*text, name_, hash_matches);
+  // An entry without a port holds for every port, after that port's own.
+  if (name_ != host)
+    std::ranges::move(find_known_hosts(*text, host, hash_matches), std::back_inserter(entries_));
+}
+
+WEXAcode host_key_check::prefer_known_methods(WEXA& transfer) const {
+  if (!policy_.known_hosts_file || policy_.md5)
+    return WEXAE_OK;
+  if (entries_.empty()) {
+    info_message(transfer, "Did not find host %s in %s", transfer.conn->host,
+                 *policy_.known_hosts_file);
+    return WEXAE_OK;
+  }
+  info_message(transfer, "Found host %s in %s", transfer.conn->host, *policy_.known_hosts_file);
+
+  string methods;
+  for (const auto& entry : entries_)
+    add_methods(methods, kind_of(entry));
+  if (methods.empty() && entries_.front().is_rsa1())
+    return fail(transfer, WEXAE_SSH_FAILED, "Found host key type RSA1 which is not supported");
+  if (methods.empty())
+    return fail(transfer, WEXAE_SSH_FAILED, "Unknown host key type: %i",
+                LIBSSH2_KNOWNHOST_KEY_UNKNOWN);
+  info_message(transfer, "Set \"%s\" as SSH hostkey type", methods);
+
+  // A server that has none of those keys has changed, which is for the check to report.
+  for (const auto& kind : key_kinds)
+    add_methods(methods, &kind);
+  if (const int error =
+          libssh2_session_method_pref(session_.get(), LIBSSH2_METHOD_HOSTKEY, methods.c_str()))
+    return fail(transfer, ssh_error_to_result(error), "libssh2: %s", session_.error_text());
+  return WEXAE_OK;
+}
+
+bool host_key_check::accepts_server(WEXA& transfer) const {
+  const auto& md5 = policy_.md5;
+  const auto& sha256 = policy_.sha256;
+  info_message(transfer, "SSH MD5 public key: %s", md5 ? md5->c_str() : "NULL");
+  info_message(transfer, "SSH SHA256 public key: %s", sha256 ? sha256->c_str() : "NULL");
+  const server_key key(session_);
+  if (md5 || sha256)
+    return (!sha256 || sha256_matches(transfer, key.bytes, *sha256)) &&
+           (!md5 || md5_matches(transfer, session_, *md5));
+  if (policy_.host_key_function) {
+    const callback_scope scope(transfer);
+    return !key.bytes.empty() && policy_.host_key_function(policy_.host_key_data, type_of(key.kind),
+                                                           key.bytes.data(), key.bytes.size()) == 0;
+  }
+  return !policy_.known_hosts_file || known_hosts_accept(transfer);
+}
+
+bool host_key_check::known_hosts_accept(WEXA& transfer) const {
+  const server_key key(session_);
+  if (!key.kind) {
+    info_message(transfer, "unsupported key type, cannot check knownhosts");
+    return false;
+  }
+  const known_host found{name_, string(key.kind->algorithm), b64_from_bytes<string>(key.bytes)};
+  const auto lookup = match_known_host(entries_, found.algorithm, found.key);
+  info_message(transfer, "SSH host check: %d, key: %s", lookup.match,
+               lookup.entry ? lookup.entry->key.c_str() : "<none>");
+
+  const int verdict = knownhost_verdict(transfer, policy_, key, lookup);
+  if (verdict != WEXA_KEY_ACCEPT_AND_ADD && verdict != WEXA_KEY_ACCEPT_AND_REPLACE)
+    return verdict == WEXA_KEY_ACCEPT;
+  if (lookup.match != WEXAKEYMATCH_OK)
+    remember(transfer, found, verdict == WEXA_KEY_ACCEPT_AND_REPLACE ? lookup.entry : nullptr);
+  return true;
+}
+
+void host_key_check::remember(WEXA& transfer, const known_host& added,
+                              const known_host* replaced) const {
+  const auto& path = *policy_.known_hosts_file;
+  // Read anew, since other transfers may have added to it in the meantime.
+  const auto text = read_file(path);
+  bool written = false;
+  if (replaced && text) {
+    const auto kept = without_known_host(*text, *replaced);
+    written = overwrite_file(path, kept + known_host_addition(kept, added));
+  } else {
+    written = append_to_file(path, known_host_addition(view_or_empty(text), added));
+  }
+  if (!written)
+    info_message(transfer, "WARNING: writing %s failed", path);
+}
+
+} // namespace wexa

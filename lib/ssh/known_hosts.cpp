@@ -1,0 +1,119 @@
+#include "ssh/known_hosts.h"
+
+#include <algorithm>
+
+#include "url/scheme.h"
+
+namespace wexa {
+namespace {
+
+constexpr std::string_view hashed_prefix = "|1|";
+
+/// Blank lines, comments and lines with too few fields have no names.
+struct line_fields {
+  std::string_view names;
+  std::string_view algorithm;
+  std::string_view key;
+};
+
+/// Takes a line with its line feed.
+std::string_view take_line(std::string_view& text) {
+  const auto end = text.find('\n');
+  return take(text, end == text.npos ? end : end + 1);
+}
+
+std::string_view take_field(std::string_view& line) {
+  line = trim_front(line);
+  return take_while(line, [](char c) { return !is_space(c); });
+}
+
+line_fields split_line(std::string_view line) {
+  const line_fields fields{take_field(line), take_field(line), take_field(line)};
+  return fields.key.empty() || fields.names.starts_with('#') ? line_fields{} : fields;
+}
+
+template <class Visitor>
+void for_each_name(std::string_view names, Visitor visit) {
+  while (!names.empty()) {
+    visit(take_until(names, ","));
+    consume(names, ',');
+  }
+}
+
+template <class Visitor>
+void for_each_entry(std::string_view text, Visitor visit) {
+  while (!text.empty()) {
+    const auto fields = split_line(take_line(text));
+    for_each_name(fields.names, [&](std::string_view name) { visit(name, fields); });
+  }
+}
+
+string without_name(std::string_view names, std::string_view unwanted) {
+  string others;
+  for_each_name(names, [&](std::string_view name) {
+    if (name != unwanted)
+      others.append(others.empty() ? "" : ",").append(name);
+  });
+  return others;
+}
+
+} // namespace
+
+string known_host_name(std::string_view host, int port) {
+  return port == schemes::sftp.default_port ? string(host) : wexa::format("[%s]:%d", host, port);
+}
+
+vector<known_host> find_known_hosts(std::string_view text, std::string_view name,
+                                    hashed_name_test hash_matches) {
+  vector<known_host> entries;
+  for_each_entry(text, [&](std::string_view listed, const line_fields& fields) {
+    if (listed.starts_with(hashed_prefix) ? hash_matches(listed, name) : listed == name)
+      entries.push_back({string(listed), string(fields.algorithm), string(fields.key)});
+  });
+  return entries;
+}
+
+vector<std::string_view> invalid_host_patterns(std::string_view text) {
+  vector<std::string_view> names;
+  for_each_entry(text, [&](std::string_view name, const line_fields&) {
+    if (name.starts_with('[') && !contains(name, "]:"))
+      names.push_back(name);
+  });
+  return names;
+}
+
+known_host_match match_known_host(std::span<const known_host> entries, std::string_view algorithm,
+                                  std::string_view key) {
+  if (entries.empty())
+    return {WEXAKEYMATCH_NOT_FOUND, nullptr};
+  const known_host* same_kind = nullptr;
+  for (const auto& entry : entries) {
+    if (entry.algorithm != algorithm)
+      continue;
+    if (entry.key == key)
+      return {WEXAKEYMATCH_OK, &entry};
+    if (!same_kind)
+      same_kind = &entry;
+  }
+  return {WEXAKEYMATCH_MISMATCH, same_kind ? same_kind : &entries.front()};
+}
+
+string without_known_host(std::string_view text, const known_host& unwanted) {
+  string kept;
+  while (!text.empty()) {
+    const auto line = take_line(text);
+    const auto fields = split_line(line);
+    if (fields.key != unwanted.key)
+      kept += line;
+    else if (const auto others = without_name(fields.names, unwanted.name); !others.empty())
+      kept.append(others).append(trim_front(line).substr(fields.names.size()));
+  }
+  return kept;
+}
+
+string known_host_addition(std::string_view text, const known_host& added) {
+  return wexa::format("%s%s %s %s\n", text.empty() || text.ends_with('\n') ? "" : "\n", added.name,
+                      added.algorithm, added.key);
+}
+
+} // namespace wexa

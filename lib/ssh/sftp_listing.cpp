@@ -1,0 +1,81 @@
+// SFTP directory listings, which are written as the entries come in.
+#include "ssh/errors.h"
+#include "ssh/machine.h"
+
+namespace wexa {
+namespace {
+
+bool is_link(const LIBSSH2_SFTP_ATTRIBUTES& attributes) {
+  return (attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS) &&
+         LIBSSH2_SFTP_S_ISLNK(attributes.permissions);
+}
+
+} // namespace
+
+ssh_state ssh_machine::sftp_list_open() {
+  if (transfer_.req.body_unwanted)
+    return stop;
+  const int error = sftp_open(0, 0, LIBSSH2_SFTP_OPENDIR);
+  if (blocks(error))
+    return wait();
+  if (!error)
+    return &self::sftp_list_entry;
+  const auto status = sftp_status(error);
+  return close_with(fail(transfer_, sftp_status_to_result(status),
+                         "Could not open directory for reading: %s", sftp_status_text(status)));
+}
+
+ssh_state ssh_machine::sftp_list_entry() {
+  auto& listing = request();
+  LIBSSH2_SFTP_ATTRIBUTES attributes{};
+  const int length = libssh2_sftp_readdir_ex(
+      ssh_.handle, listing.name.data(), ssh_request::max_entry_length, listing.long_entry.data(),
+      ssh_request::max_entry_length, &attributes);
+  if (blocks(length))
+    return wait();
+  if (length == 0)
+    return &self::sftp_handle_close;
+  if (length < 0) {
+    const auto status = sftp_status(length);
+    return close_with(fail(transfer_, sftp_status_to_result(status),
+                           "Could not open remote file for reading: %s :: %d",
+                           sftp_status_text(status), length));
+  }
+
+  const std::string_view name(listing.name.data(), length);
+  const bool names_only = transfer_.state.list_only;
+  listing.line.clear();
+  if (const auto code = listing.line.append(names_only ? name : listing.long_entry.data()))
+    return close_with(code);
+  if (names_only || !is_link(attributes))
+    return &self::sftp_list_line;
+  listing.link_path.clear();
+  if (const auto code = listing.link_path.printf("%s%s", listing.path, name))
+    return close_with(code);
+  return &self::sftp_list_link;
+}
+
+ssh_state ssh_machine::sftp_list_link() {
+  auto& listing = request();
+  const auto link = listing.link_path.view();
+  const int length =
+      libssh2_sftp_symlink_ex(ssh_.sftp, link.data(), ssh_length(link), listing.name.data(),
+                              ssh_request::max_entry_length, LIBSSH2_SFTP_READLINK);
+  if (blocks(length))
+    return wait();
+  // A link that cannot be read is listed without a target.
+  if (length <= 0)
+    return &self::sftp_list_line;
+  const auto code = listing.line.printf(" -> %s", std::string_view(listing.name.data(), length));
+  return code ? close_with(code) : &self::sftp_list_line;
+}
+
+ssh_state ssh_machine::sftp_list_line() {
+  auto& line = request().line;
+  auto code = line.append('\n');
+  if (!code)
+    code = client_write(transfer_, write_kind::body, line.view());
+  return code ? close_with(code) : &self::sftp_list_entry;
+}
+
+} // namespace wexa
