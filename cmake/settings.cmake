@@ -29,6 +29,8 @@ set(WEXA_CERTIFICATES_DOC "file://${CMAKE_INSTALL_FULL_DOCDIR}/certificates.md"
 set(WEXA_LIBRARY_DOC "file://${CMAKE_INSTALL_FULL_DOCDIR}/library.md"
   CACHE STRING "The address of the option documentation, named in generated source")
 
+set(WEXA_RELEASE_DATE "2026-12-26" CACHE STRING "The date that --version shows")
+
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
   OUTPUT_VARIABLE WEXA_HOST_TRIPLE OUTPUT_STRIP_TRAILING_WHITESPACE)
 

@@ -8,6 +8,7 @@
 
 #include "config/global_config.h"
 #include "config/messages.h"
+#include "run.h"
 
 namespace tool {
 namespace {
@@ -45,12 +46,20 @@ WEXAcode global_init(global_config& global) {
 } // namespace
 } // namespace tool
 
-int main() {
+int main(int argc, char** argv) try {
   tool::global_config global;
   if (!tool::ensure_std_descriptors()) {
     tool_error(global, "out of file descriptors");
     return WEXAE_INIT_FAILED;
   }
   std::signal(SIGPIPE, SIG_IGN);
-  return tool::global_init(global);
+  if (const WEXAcode code = tool::global_init(global))
+    return code;
+  const wexax::scope_exit stop_library(wexa_library_cleanup);
+
+  const std::span<char* const> words(argv, argc);
+  return tool::tool_run(global, words.subspan(words.empty() ? 0 : 1));
+} catch (const std::bad_alloc&) {
+  std::fputs("wexa: error initializing wexa\n", stderr);
+  return WEXAE_INIT_FAILED;
 }

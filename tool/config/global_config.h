@@ -34,6 +34,7 @@ struct global_config {
 
   /// Never empty; each --next adds one.
   std::list<operation_config> operations;
+  unsigned url_nodes_created = 0;
   library_info library;
 
   // All that reading the options touches of the process, so that a test can stand in for it.

@@ -20,6 +20,7 @@ inline constexpr std::size_t max_data_size = 0x7fffffff;
 
 inline constexpr long default_max_redirs = 50;
 inline constexpr long default_happy_eyeballs_ms = 200;
+inline constexpr long proxy_type_https_http2 = 3;
 
 enum class request_kind { unset, get, head, form, post, put };
 

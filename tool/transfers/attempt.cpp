@@ -1,0 +1,146 @@
+#include "transfers/attempt.h"
+
+#include "build_settings.h"
+#include "config/messages.h"
+#include "report/write_out.h"
+
+namespace tool {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr long first_http_error_status = 400;
+
+void print_error_line(const transfer_item& item, WEXAcode result) {
+  std::FILE* out = item.global.tool_stderr;
+  const char* text = item.error_buffer[0] ? item.error_buffer.data() : wexa_easy_error_text(result);
+  wexax::print(out, "%s", wexax::format("wexa: (%d) %s\n", result, text));
+  if (result == WEXAE_PEER_NOT_VERIFIED)
+    wexax::print(out,
+                 "More details here: %s\n\n"
+                 "wexa failed to verify the legitimacy of the server and therefore could not\n"
+                 "establish a secure connection to it. To learn more about this situation and\n"
+                 "how to fix it, please visit the webpage mentioned above.\n",
+                 wexax::build::certificates_doc);
+}
+
+WEXAcode report_failure(const transfer_item& item, WEXAcode result) {
+  if (result && !item.config.error_already_shown && item.global.shows_errors()) {
+    print_error_line(item, result);
+    return result;
+  }
+  if (!item.config.fail_with_body || item.response_code() < first_http_error_status)
+    return result;
+  if (item.global.shows_errors())
+    wexax::print(item.global.tool_stderr, "wexa: (%d) The requested URL returned error: %ld\n",
+                 WEXAE_HTTP_ERROR_STATUS, item.response_code());
+  return WEXAE_HTTP_ERROR_STATUS;
+}
+
+/// An empty document makes an empty file; one that a condition kept back makes none.
+WEXAcode settle_output(transfer_item& item, WEXAcode result) {
+  output_target& output = item.output;
+  if (!output.name()) {
+    if (output.flush() || result)
+      return result;
+    tool_error(item.global, "Failed writing body");
+    return WEXAE_WRITE_FAILED;
+  }
+  if (result || transfer_info<long>(item.handle.get(), WEXAINFO_CONDITION_UNMET).value_or(0))
+    return result;
+  return output.create_output_file() ? WEXAE_OK : WEXAE_WRITE_FAILED;
+}
+
+std::optional<milliseconds> plan_retry(transfer_item& item, WEXAcode result) {
+  if (item.settled || item.abort || item.config.retry == 0)
+    return std::nullopt;
+  WEXA* handle = item.handle.get();
+  const attempt_outcome outcome{
+      .result = result,
+      .scheme = item.scheme(),
+      .response_code = item.response_code(),
+      .os_error = transfer_info<long>(handle, WEXAINFO_OS_ERROR).value_or(0),
+      .retry_after = transfer_info<wexa_off_t>(handle, WEXAINFO_RETRY_AFTER).value_or(0),
+      .time_spent = std::chrono::floor<milliseconds>(run_clock::now() - item.retry_started),
+  };
+  if (!item.retries.calls_for_retry(outcome))
+    return std::nullopt;
+  if (item.upload && !item.upload->can_start_over()) {
+    tool_warning(item.global, "Cannot retry: the upload cannot be read again.");
+    return std::nullopt;
+  }
+  return item.retries.plan_retry(outcome);
+}
+
+WEXAcode close_output(transfer_item& item, WEXAcode result) {
+  output_target& output = item.output;
+  if (!output.name())
+    return result;
+  if (output.is_open()) {
+    if (!output.close() && !result) {
+      result = WEXAE_WRITE_FAILED;
+      tool_error(item.global, "wexa: (%d) Failed writing body", result);
+    }
+    if (result && item.config.remove_on_error)
+      output.remove();
+  }
+  if (!result && item.config.remote_time)
+    output.file_time_set(
+        transfer_info<wexa_off_t>(item.handle.get(), WEXAINFO_FILE_TIME).value_or(-1));
+  return result;
+}
+
+void write_out(const transfer_item& item, WEXAcode result) {
+  if (!item.config.write_out)
+    return;
+  const transfer_facts facts{
+      .handle = item.handle.get(),
+      .result = result,
+      .url = item.url,
+      .output_name = item.output.name(),
+      .error_text = item.error_buffer.data(),
+      .header_count = item.header_count,
+      .retry_count = item.retries.retry_count(),
+      .url_number = item.url_number,
+  };
+  write_out_report(*item.config.write_out, facts, item.global.tool_stderr);
+}
+
+} // namespace
+
+WEXAcode prepare_transfer_start(transfer_item& item) {
+  if (item.upload) {
+    if (!item.upload->open())
+      return WEXAE_READ_FAILED;
+    if (const auto size = item.upload->size())
+      if (const WEXAcode code = item.options.set(WEXAOPT_INFILESIZE_LARGE, *size))
+        return code;
+  }
+  item.options.record_perform_line();
+  item.read_busy = false;
+  item.started = run_clock::now();
+  return WEXAE_OK;
+}
+
+attempt_end finish_transfer(transfer_item& item, WEXAcode result) {
+  if (const bool skipped = item.settled == WEXAE_OK; !skipped) {
+    result = settle_output(item, report_failure(item, result));
+    if (const auto wait = plan_retry(item, result)) {
+      if (item.output.discard_attempt())
+        return {WEXAE_OK, wait};
+      result = WEXAE_WRITE_FAILED;
+    }
+    if (item.bar)
+      item.bar->finish();
+    result = close_output(item, result);
+  }
+  write_out(item, result);
+  return {result};
+}
+
+WEXAcode finish_unstarted(transfer_item& item, WEXAcode result) {
+  item.settled = item.settled.value_or(result);
+  return finish_transfer(item, *item.settled).result;
+}
+
+} // namespace tool

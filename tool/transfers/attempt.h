@@ -1,0 +1,26 @@
+// What comes before and after each attempt at a transfer, whichever driver performs it.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "transfers/transfer_item.h"
+
+namespace tool {
+
+/// Opens the upload and starts the clock.
+WEXAcode prepare_transfer_start(transfer_item& item);
+
+struct attempt_end {
+  WEXAcode result;
+  std::optional<std::chrono::milliseconds> retry_in; ///< Absent when the transfer is over.
+};
+
+/// Reports how an attempt went and decides on another. Without one, the output is completed and
+/// the write-out report printed, and the item is only to be destroyed.
+attempt_end finish_transfer(transfer_item& item, WEXAcode result);
+
+/// The same for a transfer that the run did not get to start.
+WEXAcode finish_unstarted(transfer_item& item, WEXAcode result);
+
+} // namespace tool

@@ -1,0 +1,179 @@
+#include "transfers/output_target.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "config/messages.h"
+
+namespace tool {
+namespace {
+
+/// Several pieces of body make one write, yet the buffer stays in the processor's cache.
+constexpr std::size_t buffer_size = 8 * WEXA_MAX_WRITE_SIZE;
+constexpr int max_name_number = 99;
+constexpr mode_t file_mode = 0666;
+constexpr mode_t directory_mode = 0750;
+
+wexax::unique_fd create_exclusively(const std::string& name) {
+  int fd = -1;
+  do
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, file_mode);
+  while (fd < 0 && errno == EINTR);
+  return wexax::unique_fd(fd);
+}
+
+void report_mkdir_failure(const global_config& global, const std::string& directory, int error) {
+  if (error == ENOSPC)
+    tool_error(global, "No space left on the file system that will contain the directory %s",
+               directory);
+  else if (error == EROFS)
+    tool_error(global, "%s resides on a read-only file system", directory);
+  else if (error == ENAMETOOLONG)
+    tool_error(global, "The directory name %s is too long", directory);
+  else
+    tool_error(global, "Error creating directory %s", directory);
+}
+
+} // namespace
+
+void output_target::set_name(std::string_view name) {
+  name_ =
+      config_.output_dir ? wexax::format("%s/%s", *config_.output_dir, name) : std::string(name);
+  stream_ = {};
+}
+
+void output_target::set_name_from_header(std::string_view name) {
+  set_name(name);
+  name_from_header_ = true;
+}
+
+bool output_target::is_terminal() const {
+  return stream_ && ::isatty(::fileno(stream_.get()));
+}
+
+bool output_target::create_output_file() {
+  if (stream_)
+    return true;
+  const std::string wanted_name = *name_;
+  const clobber_policy policy = config_.clobber_mode;
+  const bool may_overwrite =
+      policy == clobber_policy::always ||
+      (policy == clobber_policy::unless_named_by_server && !name_from_header_);
+  std::FILE* file = may_overwrite ? std::fopen(wanted_name.c_str(), "wb") : create_new_file();
+  if (file)
+    adopt(file);
+  else
+    tool_warning(config_.global, "Failed to open the file %s: %s", wanted_name,
+                 std::strerror(errno));
+  return is_open();
+}
+
+/// With --no-clobber, a name that is taken gets the first free number.
+std::FILE* output_target::create_new_file() {
+  const std::string wanted_name = *name_;
+  const int last_number = config_.clobber_mode == clobber_policy::never ? max_name_number : 0;
+  wexax::unique_fd fd = create_exclusively(wanted_name);
+  for (int number = 1; !fd && (errno == EEXIST || errno == EISDIR) && number <= last_number;
+       ++number) {
+    name_ = wexax::format("%s.%d", wanted_name, number);
+    fd = create_exclusively(*name_);
+  }
+  std::FILE* file = fd ? ::fdopen(fd.get(), "wb") : nullptr;
+  if (file)
+    fd.release();
+  return file;
+}
+
+bool output_target::open_to_resume(wexa_off_t offset) {
+  std::FILE* file = std::fopen(name_->c_str(), "ab");
+  if (!file) {
+    tool_error(config_.global, "cannot open '%s'", *name_);
+    return false;
+  }
+  adopt(file);
+  initial_size_ = offset;
+  return true;
+}
+
+void output_target::adopt(std::FILE* file) {
+  stream_ = stream::own(file);
+  if (!is_regular_file(file))
+    return;
+  buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size);
+  std::setvbuf(file, buffer_.get(), _IOFBF, buffer_size);
+}
+
+bool output_target::write_body(std::string_view bytes) {
+  if (!stream_.write(bytes))
+    return false;
+  bytes_ += std::ssize(bytes);
+  return true;
+}
+
+bool output_target::discard_attempt() {
+  if (bytes_ == 0 || !stream_.is_owned() || !is_regular_file(stream_.get()))
+    return true;
+  tool_note(config_.global, "Throwing away %lld bytes", bytes_);
+  stream_.flush();
+  if (::ftruncate(::fileno(stream_.get()), initial_size_) != 0) {
+    tool_error(config_.global, "Failed to truncate file");
+    return false;
+  }
+  if (std::fseek(stream_.get(), 0, SEEK_END) != 0) {
+    tool_error(config_.global, "Failed seeking to end of file");
+    return false;
+  }
+  bytes_ = 0;
+  return true;
+}
+
+void output_target::remove() const {
+  struct stat status {};
+  if (::stat(name_->c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    tool_warning(config_.global, "Skipping removal; not a regular file: %s", *name_);
+  else if (::unlink(name_->c_str()) == 0)
+    tool_note(config_.global, "Removed output file: %s", *name_);
+  else
+    tool_warning(config_.global, "Failed removing: %s", *name_);
+}
+
+void output_target::file_time_set(wexa_off_t time) const {
+  const timeval access_and_change[] = {{.tv_sec = time}, {.tv_sec = time}};
+  if (time >= 0 && ::utimes(name_->c_str(), access_and_change) != 0)
+    tool_warning(config_.global, "Failed to set filetime %lld on '%s': %s", time, *name_,
+                 std::strerror(errno));
+}
+
+void buffer_standard_output() {
+  static char buffer[buffer_size];
+  const bool seekable = ::lseek(STDOUT_FILENO, 0, SEEK_CUR) != -1;
+  if (seekable && !::isatty(STDOUT_FILENO))
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
+bool is_regular_file(std::FILE* file) {
+  struct stat status {};
+  return ::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool create_parent_dirs(const global_config& global, const std::string& path) {
+  const std::size_t last = path.find_last_not_of('/');
+  for (std::size_t end = 1; last != path.npos && end < last; ++end) {
+    if (path[end] != '/' || path[end - 1] == '/')
+      continue;
+    // A parent that we may not write to, or even read, can still be passed through.
+    const std::string directory = path.substr(0, end);
+    if (::mkdir(directory.c_str(), directory_mode) != 0 && errno != EACCES && errno != EEXIST) {
+      report_mkdir_failure(global, directory, errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace tool
