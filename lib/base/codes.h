@@ -28,6 +28,8 @@ struct [[nodiscard]] io_result {
   static constexpr io_result failed(WEXAcode code) { return {0, code}; }
 
   bool would_block() const { return code == WEXAE_WOULD_BLOCK; }
+  /// The count, or -1 for any failure: for traces and for C libraries.
+  std::ptrdiff_t signed_count() const { return code ? -1 : static_cast<std::ptrdiff_t>(count); }
 };
 
 } // namespace wexa

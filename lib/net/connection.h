@@ -110,6 +110,7 @@ struct connection : allocated {
   void* close_socket_data;
   std::array<channel, 2> channels;
   std::unique_ptr<protocol_state> protocol; ///< After the channels, so that it goes before them.
+  optional_text primary_tls_session; ///< For the secondary chain to resume.
   bool wants_alpn = false;
   int http_version = 0; ///< 10 or 11 once it has answered.
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include <wexa/callbacks.h>
 #include <wexa/types.h>
 #include <wexa/values.h>
 
@@ -42,6 +43,14 @@ struct tls_config {
   optional_blob issuer_blob;
   optional_text client_cert;
   optional_blob client_cert_blob;
+  optional_text client_cert_type;
+  optional_text client_key;
+  optional_blob client_key_blob;
+  optional_text client_key_type;
+  optional_text key_password;
+  optional_text crypto_engine;
+  wexa_ssl_context_callback context_function = nullptr;
+  void* context_data = nullptr;
   optional_text crl_file;
   optional_text pinned_key;
   optional_text cipher_list;
