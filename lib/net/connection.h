@@ -94,7 +94,6 @@ struct connection : allocated {
   // What else decides on reuse
   string user;
   string password;
-  optional_text login_options;
   optional_text sasl_authzid;
   optional_text bearer_token;
   long gssapi_delegation;
@@ -110,7 +109,7 @@ struct connection : allocated {
   void* close_socket_data;
   std::array<channel, 2> channels;
   std::unique_ptr<protocol_state> protocol; ///< After the channels, so that it goes before them.
-  optional_text primary_tls_session; ///< For the secondary chain to resume.
+  optional_text primary_tls_session;        ///< For the secondary chain to resume.
   bool wants_alpn = false;
   int http_version = 0; ///< 10 or 11 once it has answered.
 
@@ -121,7 +120,6 @@ struct connection : allocated {
   bool close_after_use = true; ///< Until a protocol knows better.
   bool reused = false;
   bool retrying = false; ///< It died when reused, and the request is made again on another.
-  bool protocol_connect_started = false;
   bool do_more = false;
 
   // For the pool
@@ -131,9 +129,6 @@ struct connection : allocated {
   time_stamp created;
   time_stamp last_used;
   time_stamp last_upkeep;
-  bool aborted = false;
-  bool protocol_disconnected = false;
-  bool filters_shut_down = false;
   pollset shutdown_pollset;
 };
 

@@ -60,9 +60,6 @@ struct multi_membership {
   explicit multi_membership(WEXA& transfer) : list_node(transfer), message_node(transfer) {}
 
   multi_state state = multi_state::start;
-  WEXAcode result = WEXAE_OK;
-  wexa_off_t id = no_id;
-  bool done_step_ran = false;
   dlist_node<WEXA> list_node;
   dlist_node<WEXA> message_node;
   wexa_message message{};
@@ -80,7 +77,7 @@ struct transfer_state {
   optional_text user;
   optional_text password;
   request_method method = request_method::get;
-  bool upload = false; ///< The settings ask for one, whatever a redirect made of the method.
+  bool upload = false; ///< The method was PUT when this request started.
   wexa_off_t upload_size = unknown_size;
   wexa_off_t resume_from = 0;
   optional_text range; ///< From the range option, or made from the resume offset.
@@ -120,6 +117,7 @@ struct transfer_state {
 
   // Outcomes
   wexa_off_t last_connection_id = no_id; ///< The one that was left open.
+  bool left_connect_only = false;        ///< And nobody else will ever use it.
   wexa_off_t recent_connection_id = no_id;
   int os_error = 0;
   long tls_verify_result = 0;

@@ -1,0 +1,48 @@
+// The end of a connection's life: the protocol's farewell, the filters' shutdown, and the close.
+#pragma once
+
+#include "base/poll.h"
+#include "engine/attachment.h"
+
+namespace wexa {
+
+/// Owns the connections that have left their pool and are waiting for the peer's last word. It
+/// takes no lock, so a connection goes to the closer of the multi handle that let it go.
+class conn_closer {
+public:
+  /// Without a multi handle, nothing drives the shutdowns but close_all().
+  explicit conn_closer(multi_handle* multi);
+  conn_closer(const conn_closer&) = delete;
+  conn_closer& operator=(const conn_closer&) = delete;
+  ~conn_closer() { close_all(); }
+
+  /// The transfer that stands in where a connection has none.
+  WEXA& admin() { return admin_; }
+  /// Takes over the settings that bound a farewell.
+  void adopt_settings(const settings& set);
+
+  /// Starts the end of a connection on behalf of `transfer`, which must have none. A connection
+  /// that is `dead` is closed without a word.
+  void discard(WEXA& transfer, connection_ptr conn, bool dead) noexcept;
+  /// Advances every shutdown.
+  void perform() noexcept;
+  /// Gives every shutdown a last chance, without waiting.
+  void close_all() noexcept;
+
+  bool empty() const { return closing_.empty(); }
+  void add_sockets(poll_fds& fds);
+
+private:
+  /// Registers what the connection waits for; false if that fails.
+  bool await_peer(connection& conn) noexcept;
+  void start_timer() noexcept;
+  /// Closes and deletes a connection, which need not be in the list.
+  void destroy(WEXA& transfer, connection* conn) noexcept;
+  pollset sockets_of(connection& conn);
+
+  multi_handle* multi_;
+  WEXA admin_;
+  dlist<connection> closing_;
+};
+
+} // namespace wexa

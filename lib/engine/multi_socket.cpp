@@ -1,0 +1,78 @@
+#include "engine/getsock.h"
+#include "engine/multi_handle.h"
+#include "engine/state_machine.h"
+
+namespace wexa {
+
+WEXAMcode multi_handle::socket_event(wexa_socket_t socket) noexcept {
+  // Only a full pass reaches the transfers that have no timer.
+  if (dead_)
+    return socket_all();
+
+  const time_stamp now = clock_now();
+  bool closer_due = false;
+  if (socket != WEXA_NO_SOCKET) {
+    closer_due = !sockets.make_due(socket, now);
+  } else if (reported_expiry_) {
+    // The program's timer is spent. Should it have fired early, it must be set again.
+    reported_expiry_ = time_stamp{};
+  }
+
+  sigpipe_guard guard;
+  WEXAMcode result = run_due(now, guard, closer_due);
+  // Those transfers may have made themselves or others due.
+  if (!result)
+    result = run_due(clock_now(), guard, closer_due);
+  if (closer_due)
+    run_closer(guard);
+  return result;
+}
+
+WEXAMcode multi_handle::socket_all() noexcept {
+  sigpipe_guard guard;
+  if (const auto code = perform(guard))
+    return code;
+  for (WEXA& transfer : process_)
+    if (const auto code = update_sockets(transfer))
+      return code;
+  return WEXAME_OK;
+}
+
+WEXAMcode multi_handle::run_due(time_stamp now, sigpipe_guard& guard, bool& closer_due) noexcept {
+  while (WEXA* transfer = take_due(now)) {
+    if (transfer->internal) {
+      closer_due = true;
+      continue;
+    }
+    guard.apply(*transfer);
+    if (const auto code = multi_step_transfer(*transfer))
+      return code;
+    if (const auto code = update_sockets(*transfer))
+      return code;
+  }
+  return WEXAME_OK;
+}
+
+WEXAMcode multi_handle::update_sockets(WEXA& transfer) noexcept {
+  return catch_out_of_memory(WEXAME_OUT_OF_MEMORY, [&] {
+    return register_sockets(transfer, transfer.multi.last_pollset, multi_getsock(transfer));
+  });
+}
+
+void multi_handle::withdraw_sockets(WEXA& transfer) noexcept {
+  static_cast<void>(register_sockets(transfer, transfer.multi.last_pollset, {}));
+}
+
+WEXAMcode multi_handle::register_sockets(WEXA& transfer, pollset& registered,
+                                         const pollset& wanted) noexcept {
+  const WEXAMcode code = sockets.update(transfer, registered, wanted);
+  dead_ = dead_ || code == WEXAME_ABORTED;
+  return code;
+}
+
+void multi_handle::socket_closed(WEXA& transfer, wexa_socket_t socket) noexcept {
+  if (sockets.closed(transfer, socket) == WEXAME_ABORTED)
+    dead_ = true;
+}
+
+} // namespace wexa
