@@ -37,9 +37,12 @@ std::optional<socket_readiness> poll_check_sockets(wexa_socket_t read, wexa_sock
 /// The entries of one poll() call. Keep it between calls, and it stops allocating.
 class poll_fds {
 public:
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    present_.clear();
+  }
   /// Appends an entry even if the descriptor has one.
-  void add(int fd, short events) { entries_.push_back({fd, events, 0}); }
+  void add(int fd, short events);
   /// Merges the directions into the descriptor's entry if it has one.
   void add_pollset(const pollset& sockets);
 
@@ -48,7 +51,7 @@ public:
 
 private:
   vector<pollfd> entries_;
-  int highest_merged_ = -1;
+  vector<bool> present_; ///< By descriptor, so that filling does not take quadratic time.
 };
 
 /// Between poll()'s event bits and the public WEXA_WAIT_ bits.

@@ -47,6 +47,14 @@ inline std::string_view view_or_empty(const optional_text& text) {
 char* dup_text(std::string_view text) noexcept;
 
 /// Compares secrets in a time that does not tell where they differ.
-bool equal_timing_safe(const optional_text& a, const optional_text& b);
+bool equal_timing_safe(std::string_view a, std::string_view b);
+
+inline bool equal_timing_safe(const optional_text& a, const optional_text& b) {
+  return a.has_value() == b.has_value() && equal_timing_safe(view_or_empty(a), view_or_empty(b));
+}
+
+inline bool equal_timing_safe(const string& a, const string& b) {
+  return equal_timing_safe(std::string_view(a), std::string_view(b));
+}
 
 } // namespace wexa

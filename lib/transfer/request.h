@@ -31,6 +31,7 @@ struct request_values {
   int response_version = 0; ///< 10 or 11.
   int header_lines = 0;     ///< Of the current response, with its status line.
   std::size_t header_bytes = 0;
+  std::size_t all_header_bytes = 0;     ///< Those that the size limit counts.
   std::size_t interim_header_bytes = 0; ///< Those that belonged to 1xx responses.
   std::time_t document_time = 0;
   optional_text redirect_location; ///< A Location, whether or not it is followed.
@@ -83,8 +84,6 @@ struct request_state : request_values {
   reader_chain readers;
   bool rewind_scheduled = false; ///< The readers are kept, to be rewound for the next request.
   chunk_queue send_buffer{default_upload_buffer_size, 1};
-  /// The head bytes that the size limit counts, over retries too.
-  std::size_t all_header_bytes = 0;
 };
 
 /// Before a transfer looks for a connection, and when its handle is cleared.

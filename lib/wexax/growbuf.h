@@ -31,14 +31,18 @@ public:
 
   WEXAcode append(char byte) { return append({&byte, 1}); }
 
-  template <class... Args>
-  WEXAcode printf(format_string<Args...> format, const Args&... args) {
-    WEXAcode code = WEXAE_OK;
-    const auto sink = [&](std::string_view piece) {
+  /// A format_sink that appends, and leaves the outcome in `code`.
+  auto sink(WEXAcode& code) {
+    return [this, &code](std::string_view piece) {
       code = append(piece);
       return code ? 0 : piece.size();
     };
-    format_to(sink, format, args...);
+  }
+
+  template <class... Args>
+  WEXAcode printf(format_string<Args...> format, const Args&... args) {
+    WEXAcode code = WEXAE_OK;
+    format_to(sink(code), format, args...);
     return code;
   }
 
