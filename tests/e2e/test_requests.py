@@ -1,0 +1,154 @@
+"""What the command sends: methods, data and uploads."""
+
+import os
+import socket
+import threading
+from pathlib import Path
+
+import pytest
+
+from servers.scripted_http import PATIENCE, response
+
+CONTENT = os.urandom(300_000)
+
+
+@pytest.fixture
+def upload(wexa):
+    Path("up load").write_bytes(CONTENT)
+    return "up load"
+
+
+@pytest.mark.parametrize(
+    "arguments, method, target, headers, body",
+    [
+        (["-da=1", "-db"], "POST", "/p?q", {}, b"a=1&b"),
+        (["-d", ""], "POST", "/p?q", {"Content-Length": "0"}, b""),
+        (["-G", "-da=1"], "GET", "/p?q&a=1", {}, b""),
+        (["-IG", "-da=1"], "HEAD", "/p?q&a=1", {}, b""),
+        (["--url-query", "a=b c", "-dx"], "POST", "/p?q&a=b+c", {}, b"x"),
+        (
+            ["--json", "{}", "-H", "accept: text/x"],
+            "POST",
+            "/p?q",
+            {"Content-Type": "application/json", "Accept": "text/x"},
+            b"{}",
+        ),
+        (
+            ["-XPURGE", "-A", "", "-e", "here", "-r", "1-2", "--request-target", "*"],
+            "PURGE",
+            "*",
+            {"User-Agent": None, "Referer": "here", "Range": "bytes=1-2"},
+            b"",
+        ),
+        (
+            ["-z", "-2020-ignored", "--cookie", "a=b", "--compressed"],
+            "GET",
+            "/p?q",
+            {"If-Unmodified-Since": None, "Cookie": None, "Accept-Encoding": "deflate, gzip"},
+            b"",
+        ),
+    ],
+)
+def test_options_shape_the_request(wexa, server, arguments, method, target, headers, body):
+    wexa(*arguments, server.url("/p?q"))
+    [request] = server.requests
+    assert (request.method, request.target, request.body) == (method, target, body)
+    assert {name: request.headers[name] for name in headers} == headers
+
+
+def test_each_upload_goes_to_each_url(wexa, server):
+    for name in "ab":
+        Path(name).write_text(name)
+    wexa("-T", "{a,b}", server.url("/[1-2]/"), server.url("/plain"))
+    assert [(request.method, request.target, request.body) for request in server.requests] == [
+        ("PUT", "/1/a", b"a"),
+        ("PUT", "/2/a", b"a"),
+        ("PUT", "/1/b", b"b"),
+        ("PUT", "/2/b", b"b"),
+        ("GET", "/plain", b""),
+    ]
+
+
+@pytest.mark.parametrize("mode", ["--no-parallel", "--parallel"])
+@pytest.mark.parametrize("from_stdin", [False, True])
+@pytest.mark.parametrize(
+    "first_answer",
+    [response(status=307, headers=["Location: /up"]), response(status=503), b""],
+    ids=["redirect", "retry", "dead connection"],
+)
+def test_an_upload_that_is_sent_again_is_whole(wexa, server, upload, mode, from_stdin, first_answer):
+    url = server.on("/up", first_answer, response())
+    with open(upload, "rb") as file:
+        wexa(
+            *[mode, "--parallel-max", "1", server.url("/opens-the-connection"), "--next"],
+            *["-L", "--retry", "1", "-T", "-" if from_stdin else upload, url],
+            stdin=file,
+        )
+    assert [request.body == CONTENT for request in server.requests[1:]] == [True, True]
+
+
+def test_an_upload_from_a_pipe_is_not_retried_empty(wexa, server):
+    url = server.on("/up", response(status=503), response())
+    errors = wexa("-f", "--retry", "1", "-T", "-", url, input=b"once", status=22).stderr
+    assert "Warning: Cannot retry: the upload cannot be read again." in errors
+    assert len(server.requests) == 1
+
+
+def test_a_read_error_fails_the_upload(wexa, server):
+    Path("directory").mkdir()
+    assert "Is a directory" in wexa("-T", "directory", server.url("/up"), status=26).stderr
+    assert not any(request.complete for request in server.requests)
+
+
+@pytest.mark.parametrize("name", ["-", "."])
+def test_running_out_of_time_fails_the_upload(wexa, server, name):
+    with wexa.start("-m", "0.5", "-T", name, server.url("/up")) as process:
+        process.stdin.write(b"only the start")
+        process.stdin.flush()
+        assert process.wait(PATIENCE) == 28
+    assert not any(request.complete for request in server.requests)
+
+
+@pytest.mark.parametrize("mode", ["-s", "-#", "-Z"])
+def test_an_upload_that_never_waits_goes_on_when_input_comes(wexa, mode):
+    with socket.create_server(("127.0.0.1", 0)) as listener:
+        url = f"http://127.0.0.1:{listener.getsockname()[1]}/up"
+        with wexa.start(mode, "-m0", "-T.", "-HExpect:", url, bufsize=0) as process:
+            connection, _ = listener.accept()
+            connection.settimeout(PATIENCE)
+            with connection, connection.makefile("rb") as received:
+                for line in [b"first\n", b"second\n"]:
+                    process.stdin.write(line)
+                    assert line in iter(received.readline, b"")
+                process.stdin.close()
+                assert b"0\r\n" in iter(received.readline, b"")
+                connection.sendall(response())
+                assert process.wait(PATIENCE) == 0
+
+
+def test_a_secret_is_gone_from_the_process_listing(wexa, server):
+    asked = threading.Event()
+    url = server.on("/", lambda *_: asked.set() or server.stall(*_))
+    with wexa.start("-suname:secret", "--pass", "secret", url) as process:
+        assert asked.wait(PATIENCE)
+        listing = Path(f"/proc/{process.pid}/cmdline").read_bytes()
+        process.kill()
+    assert url.encode() in listing and b"secret" not in listing
+
+
+@pytest.mark.parametrize("arguments", [["sftp://{}"], ["--proto-default", "scp", "{}"]])
+def test_ssh_without_known_hosts_is_refused(wexa, refused_url, arguments):
+    # The last place searched is the account's real home, so give the command another account.
+    Path("passwd").write_text(f"user:x:{os.geteuid()}:0::{wexa.home}:/bin/sh\n")
+    Path("group").write_text("group:x:0:\n")
+    wexa.env |= {
+        "LD_PRELOAD": "libnss_wrapper.so",
+        "NSS_WRAPPER_DISABLE_DEEPBIND": "1",
+        "NSS_WRAPPER_PASSWD": "passwd",
+        "NSS_WRAPPER_GROUP": "group",
+    }
+    arguments = [word.format(refused_url.removeprefix("http://")) for word in arguments]
+    missing = "Couldn't find a known_hosts file\n"
+    assert wexa(*arguments, status=60).stderr.startswith("wexa: " + missing)
+    assert "Warning: " + missing in wexa(*arguments, "--hostpubsha256", "x", status=7).stderr
+    assert missing not in wexa(*arguments, "--insecure", status=7).stderr

@@ -1,0 +1,117 @@
+"""Several transfers in one run: their order, their retries and the exit status."""
+
+import re
+import threading
+from pathlib import Path
+
+import pytest
+
+from servers.scripted_http import PATIENCE, response
+
+MODES = pytest.mark.parametrize("mode", ["--no-parallel", "--parallel"])
+
+
+def test_serial_status_is_that_of_the_last_transfer(wexa, server):
+    gone, good = server.on("/gone", response(status=404)), server.url("/good")
+    assert wexa("-f", gone, good).stdout == b"/good"
+    assert wexa("-f", good, gone, status=22).stdout == b"/good"
+    assert wexa("-f", "--fail-early", gone, good, status=22).stdout == b""
+
+
+def test_parallel_status_keeps_an_early_failure(wexa, server):
+    gone = server.on("/gone", response(status=404))
+    result = wexa("-fZ", "--parallel-max", "1", gone, server.url("/[1-3]"), status=22)
+    assert result.stdout == b"/1/2/3"
+
+
+def test_parallel_run_goes_on_after_a_missing_upload(wexa, server):
+    for name in "124":
+        Path(name).touch()
+    wexa("-Z", "--parallel-max", "1", "-T", "[1-4]", server.url(), status=26)
+    assert [request.target for request in server.requests] == ["/1", "/2", "/4"]
+
+
+def test_fail_early_aborts_the_others_and_keeps_its_own_status(wexa, server):
+    stalled = server.on("/stalled", server.stall)
+    gone = server.on("/gone", response(status=404))
+    options = ["-fsSZ", "--fail-early", "--parallel-max", "2"]
+    errors = wexa(*options, stalled, gone, server.url("/[1-1000000000]"), status=22).stderr
+    assert "wexa: (42) Transfer aborted due to critical error in another transfer\n" in errors
+    assert {request.target for request in server.requests} <= {"/stalled", "/gone"}
+
+
+def test_parallel_max_transfers_run_at_once(wexa, server):
+    width = 4
+    all_here = threading.Barrier(width, timeout=PATIENCE)
+    places = threading.Semaphore(width)
+
+    def together(request, _out):
+        if not places.acquire(blocking=False):
+            return response(b"one too many")
+        all_here.wait()
+        places.release()
+        return response(request.target.encode())
+
+    url = server.on("/n", together) + "?[1-20]"
+    errors = wexa("-Z", "--parallel-max", width, url, "-o", "#1").stderr
+    assert all(Path(str(n)).read_text() == f"/n?{n}" for n in range(1, 21))
+    assert errors.startswith("DL% UL%  Dled  Uled  Xfers  Live Total")
+    assert re.search(r"\r100 --  +111 +0 +20 +0 .*\n$", errors)
+
+
+def test_parallel_transfers_each_send_the_whole_form(wexa, server):
+    wexa("-Z", "-F", "name=value", server.url("/[1-6]"))
+    assert [b"\r\n\r\nvalue\r\n" in request.body for request in server.requests] == [True] * 6
+
+
+def test_rate_waits_between_transfers_only(wexa, server):
+    errors = wexa("-v", "--rate", "1/d", server.url()).stderr
+    assert "as set by --rate" not in errors
+    with wexa.start("-v", "--rate", "1/d", server.url("/[1-2]")) as process:
+        notes = (line for line in process.stderr if line.startswith(b"Note: "))
+        note = next(notes).decode()
+        process.kill()
+    took, waits = re.match(r"Note: Transfer took (\d+) ms, waits (\d+)ms as set", note).groups()
+    assert int(took) + int(waits) == 24 * 3600 * 1000
+    assert len(server.requests) == 2
+
+
+@MODES
+def test_a_retry_backs_off_and_throws_away_the_failed_body(wexa, server, mode):
+    busy = response(b"a long error page", 503)
+    url = server.on("/busy", busy, busy, response(b"good"))
+    result = wexa(mode, "--no-progress-meter", "--retry", "3", url, "-oout", "-w%{num_retries}")
+    assert result.stderr == (
+        "Warning: Problem : HTTP error. Will retry in 1 seconds. 3 retries left.\n"
+        "Warning: Problem : HTTP error. Will retry in 2 seconds. 2 retries left.\n"
+    )
+    assert (result.stdout, Path("out").read_text()) == (b"2", "good")
+
+
+def test_a_retry_cuts_a_resumed_file_back_to_its_old_size(wexa, server):
+    rest = ["Content-Range: bytes 2-5/6"]
+    url = server.on("/rest", response(b"XX", 206, rest, length=4), response(b"cdef", 206, rest))
+    Path("out").write_text("ab")
+    wexa("-C-", "--retry", "1", "--retry-all-errors", url, "-o", "out")
+    assert Path("out").read_text() == "abcdef"
+
+
+def test_a_retry_needs_no_file_that_can_be_cut(wexa, server):
+    wexa("--retry", "1", server.on("/busy", response(b"page", 503), response()), "-o", "/dev/null")
+    assert len(server.requests) == 2
+
+
+def test_retry_after_is_obeyed_within_the_time_allowed(wexa, server):
+    url = server.on("/soon", response(status=429, headers=["Retry-After: 2"]), response(b"good"))
+    assert "Will retry in 2 seconds" in wexa("--retry", "1", url).stderr
+
+    url = server.on("/late", response(status=429, headers=["Retry-After: 7200"]))
+    errors = wexa("-f", "--retry", "1", "--retry-max-time", "3600", url, status=22).stderr
+    assert "Warning: The Retry-After: time would make this command line exceed" in errors
+
+
+@MODES
+def test_a_refused_connection_is_retried_on_request_only(wexa, refused_url, mode):
+    assert "Problem" not in wexa(mode, "--retry", "1", refused_url, status=7).stderr
+    errors = wexa(mode, "--retry", "1", "--retry-connrefused", refused_url, status=7).stderr
+    assert "Problem : connection refused." in errors and errors.count("wexa: (7) ") == 2
