@@ -2,11 +2,11 @@
 
 import os
 import pathlib
-import socket
 import subprocess
 
 import pytest
 
+import servers.nginx
 from servers.scripted_http import PATIENCE, ScriptedHttp
 
 SANITIZER_STATUS = 199
@@ -16,7 +16,7 @@ class Command:
     """Runs the command in the current directory, with a home and an environment of its own."""
 
     def __init__(self, home):
-        self.path = pathlib.Path(os.environ["WEXA_BUILD_DIR"], "wexa")
+        self.path = pathlib.Path(os.environ["WEXA_BUILD_DIR"], "wexa").resolve()
         self.home = home
         (home / ".wexarc").touch()  # or the search would go on to the real account's
         self.env = {
@@ -49,7 +49,6 @@ class Command:
 def wexa(tmp_path_factory, tmp_path, monkeypatch):
     """The command. The test, and so the command, works in the empty `tmp_path`."""
     command = Command(tmp_path_factory.mktemp("home"))
-    command.path = command.path.resolve()
     monkeypatch.chdir(tmp_path)
     return command
 
@@ -61,8 +60,13 @@ def server():
 
 
 @pytest.fixture
+def nginx():
+    with servers.nginx.start() as running:
+        yield running
+
+
+@pytest.fixture
 def refused_url():
     """The URL of a port that is reserved, but on which nobody listens."""
-    with socket.socket() as reserved:
-        reserved.bind(("127.0.0.1", 0))
-        yield f"http://127.0.0.1:{reserved.getsockname()[1]}/"
+    with servers.free_ports(1) as (port,):
+        yield f"http://127.0.0.1:{port}/"

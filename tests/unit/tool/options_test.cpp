@@ -204,9 +204,9 @@ TEST(command_line, only_the_letters_of_one_word_raise_the_verbosity) {
 }
 
 TEST(command_line, wipes_secrets_from_the_words_and_keeps_them_out_of_warnings) {
-  parsed line({"-suname:secret", "--pass", "\xe2\x80\x9csecret", "-A", "agent", "--tlsuser", "x"});
+  parsed line({"-Suname:secret", "--pass", "\xe2\x80\x9csecret", "-A", "agent", "--tlsuser", "x"});
   EXPECT_EQ(line->user, "name:secret");
-  EXPECT_THAT(line.arguments, ElementsAre("-su           ", "--pass", std::string(9, ' '), "-A",
+  EXPECT_THAT(line.arguments, ElementsAre("-Su           ", "--pass", std::string(9, ' '), "-A",
                                           "agent", "--tlsuser", " "));
   EXPECT_THAT(line.errors.take(),
               testing::AllOf(HasSubstr("Unicode quote"), testing::Not(HasSubstr("secret"))));
