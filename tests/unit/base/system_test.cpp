@@ -58,7 +58,7 @@ TEST(wakeup_pair, never_blocks_and_drains_whole) {
 
 TEST(address, texts_go_there_and_back) {
   const auto end = addr_to_ip_port(*str2addr("255.255.255.254", 8080));
-  EXPECT_EQ(format("%s:%d", end->ip.view(), end->port), "255.255.255.254:8080");
+  EXPECT_EQ(wexa::format("%s:%d", end->ip.view(), end->port), "255.255.255.254:8080");
   for (const auto* text : {"255.255.255.2541", "1.2.3", "host", ""})
     EXPECT_FALSE(str2addr(text, 80)) << text;
 
