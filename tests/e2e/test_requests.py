@@ -41,7 +41,7 @@ def upload(wexa):
             b"",
         ),
         (
-            ["-z", "-2020-ignored", "--cookie", "a=b", "--compressed"],
+            ["-z", "-no date or file", "--cookie", "a=b", "--compressed"],
             "GET",
             "/p?q",
             {"If-Unmodified-Since": None, "Cookie": None, "Accept-Encoding": "deflate, gzip"},
@@ -72,16 +72,16 @@ def test_each_upload_goes_to_each_url(wexa, server):
 @pytest.mark.parametrize("mode", ["--no-parallel", "--parallel"])
 @pytest.mark.parametrize("from_stdin", [False, True])
 @pytest.mark.parametrize(
-    "first_answer",
+    "first",
     [response(status=307, headers=["Location: /up"]), response(status=503), b""],
     ids=["redirect", "retry", "dead connection"],
 )
-def test_an_upload_that_is_sent_again_is_whole(wexa, server, upload, mode, from_stdin, first_answer):
-    url = server.on("/up", first_answer, response())
+def test_an_upload_that_is_sent_again_is_whole(wexa, server, upload, mode, from_stdin, first):
+    url = server.on("/up", first, response())
     with open(upload, "rb") as file:
         wexa(
             *[mode, "--parallel-max", "1", server.url("/opens-the-connection"), "--next"],
-            *["-L", "--retry", "1", "-T", "-" if from_stdin else upload, url],
+            *["-L", "-HExpect:", "--retry", "1", "-T", "-" if from_stdin else upload, url],
             stdin=file,
         )
     assert [request.body == CONTENT for request in server.requests[1:]] == [True, True]

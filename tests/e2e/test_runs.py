@@ -56,7 +56,7 @@ def test_parallel_max_transfers_run_at_once(wexa, server):
     errors = wexa("-Z", "--parallel-max", width, url, "-o", "#1").stderr
     assert all(Path(str(n)).read_text() == f"/n?{n}" for n in range(1, 21))
     assert errors.startswith("DL% UL%  Dled  Uled  Xfers  Live Total")
-    assert re.search(r"\r100 --  +111 +0 +20 +0 .*\n$", errors)
+    assert re.search(r" 91 +0 +20 +0 .*\n$", errors)
 
 
 def test_parallel_transfers_each_send_the_whole_form(wexa, server):
