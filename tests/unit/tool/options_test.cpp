@@ -209,7 +209,7 @@ TEST(command_line, wipes_secrets_from_the_words_and_keeps_them_out_of_warnings) 
   EXPECT_THAT(line.arguments, ElementsAre("-Su           ", "--pass", std::string(9, ' '), "-A",
                                           "agent", "--tlsuser", " "));
   EXPECT_THAT(line.errors.take(),
-              testing::AllOf(HasSubstr("Unicode quote"), testing::Not(HasSubstr("secret"))));
+              testing::AllOf(HasSubstr("<hidden>"), testing::Not(HasSubstr("secret"))));
 }
 
 TEST(config_line, splits_option_and_parameter) {
