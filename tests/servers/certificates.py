@@ -91,10 +91,11 @@ class Authority(Identity):
         (self._records / "ca.cnf").write_text(
             CA_CONFIGURATION.format(directory=self._records, cert=self.cert, key=self.key))
         signer = ["-CA", parent.cert, "-CAkey", parent.key] if parent else []
-        # Without key identifiers, only its signature tells an authority from a namesake.
-        self._request(subject or f"/CN={name}",
-                      ["basicConstraints=critical,CA:true", "subjectKeyIdentifier=none",
-                       "authorityKeyIdentifier=none"],
+        # Two authorities of one subject are alike in everything but their keys.
+        subject = subject or f"/CN={name}"
+        key_id = hashlib.sha256(subject.encode()).hexdigest()[:40]
+        self._request(subject,
+                      ["basicConstraints=critical,CA:true", f"subjectKeyIdentifier={key_id}"],
                       "-x509", "-config", "/dev/null", *signer, "-out", self.cert)
 
     def issue(self, name, names=LOOPBACK, subject=None, lifetime=timedelta(days=1), key_type="ec"):
