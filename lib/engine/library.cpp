@@ -10,7 +10,8 @@ namespace {
 constinit int init_count = 0;
 
 bool start_components() {
-  return tls_global_init() && resolver_global_init() == WEXAE_OK && ssh_global_init() == WEXAE_OK;
+  tls_global_init();
+  return resolver_global_init() == WEXAE_OK && ssh_global_init() == WEXAE_OK;
 }
 
 } // namespace

@@ -16,7 +16,7 @@ WEXAcode dupset(WEXA& copy, const WEXA& source) {
     if (const auto code = mime_duplicate_part(*copy.mime_post, *source.mime_post, random))
       return code;
   }
-  const auto& engine = copy.set.crypto_engine;
+  const auto& engine = copy.set.tls.crypto_engine;
   return engine ? tls_engine_set(copy, engine->c_str()) : WEXAE_OK;
 }
 

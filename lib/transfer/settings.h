@@ -214,21 +214,14 @@ struct settings {
 
   // TLS
   tls_config tls;
-  optional_text client_cert_type;
-  optional_text client_key;
-  optional_blob client_key_blob;
-  optional_text client_key_type;
-  optional_text key_password; ///< For SSH keys too.
-  optional_text crypto_engine;
   bool enable_alpn = true;
   bool collect_certinfo = false;
-  wexa_ssl_context_callback ssl_context_function = nullptr;
-  void* ssl_context_data = nullptr;
 
   // SCP and SFTP
   long ssh_auth_types = WEXASSH_AUTH_ANY;
   optional_text ssh_private_key;
   optional_text ssh_public_key;
+  optional_text ssh_key_password;
   optional_text ssh_known_hosts;
   optional_text ssh_host_key_md5;
   optional_text ssh_host_key_sha256;

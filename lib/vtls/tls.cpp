@@ -6,9 +6,8 @@
 
 namespace wexa {
 
-bool tls_global_init() {
+void tls_global_init() {
   keylog_open();
-  return true;
 }
 
 void tls_global_cleanup() noexcept {

@@ -13,7 +13,8 @@
 
 namespace wexa {
 
-[[nodiscard]] bool tls_global_init();
+/// Costs next to nothing: the TLS library itself is started when it is first needed.
+void tls_global_init();
 void tls_global_cleanup() noexcept;
 
 /// The one backend's id and name.

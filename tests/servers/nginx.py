@@ -3,13 +3,16 @@
     /PATH              the file; PUT stores one
     /gzip/PATH         the same, compressed and chunked for a client that accepts gzip
     /redirect/N/PATH   status N (301, 302, 303, 307 or 308) with the location /PATH
+    /tls               the connection's version, "r" if it was resumed, server name and client
 
+With `https`, the same is also at `https_url`, under a certificate that the file `ca` vouches for.
 Each line of `access_log` has the connection's number, the method, the target and the status.
 """
 
 import contextlib
 
 from servers import Server, directory, free_ports, program, running
+from servers.certificates import Authority
 
 
 def _configuration(home, servers):
@@ -45,8 +48,21 @@ def site(home, listen):
             {listen}
             location / {{ dav_methods PUT DELETE; create_full_put_path on; }}
             location /gzip/ {{ alias {home}/root/; gzip on; gzip_types *; gzip_min_length 1; }}
+            location = /tls {{ return 200 "$ssl_protocol $ssl_session_reused $ssl_server_name $ssl_client_s_dn"; }}
             {redirects}
         }}"""
+
+
+def tls_site(home, port, identity, directives=""):
+    return site(
+        home,
+        f"""listen 127.0.0.1:{port} ssl backlog=4096;
+            ssl_certificate {identity.cert};
+            ssl_certificate_key {identity.key};
+            ssl_protocols TLSv1.2 TLSv1.3;
+            ssl_session_cache shared:sessions:1m;
+            {directives}""",
+    )
 
 
 @contextlib.contextmanager
@@ -60,7 +76,14 @@ def serve(home, ports, servers):
 
 
 @contextlib.contextmanager
-def start():
-    with directory() as home, free_ports(1) as (port,):
-        with serve(home, [port], site(home, f"listen 127.0.0.1:{port} backlog=4096;")):
-            yield Server(port=port, url=f"http://127.0.0.1:{port}", root=home / "root", access_log=home / "access.log")
+def start(https=False):
+    with directory() as home, free_ports(2 if https else 1) as ports:
+        server = Server(port=ports[0], url=f"http://127.0.0.1:{ports[0]}")
+        server.root, server.access_log = home / "root", home / "access.log"
+        sites = site(home, f"listen 127.0.0.1:{server.port} backlog=4096;")
+        if https:
+            authority = Authority(home)
+            server.ca, server.https_port, server.https_url = authority.cert, ports[1], f"https://127.0.0.1:{ports[1]}"
+            sites += tls_site(home, server.https_port, authority.issue("server"))
+        with serve(home, ports, sites):
+            yield server
