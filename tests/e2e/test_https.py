@@ -1,0 +1,43 @@
+"""HTTPS as a user of the command meets it."""
+
+import pathlib
+
+import pytest
+
+import servers.nginx
+import servers.s_server
+from servers.certificates import self_signed
+
+
+@pytest.fixture
+def https():
+    with servers.nginx.start(https=True) as running:
+        yield running
+
+
+def test_an_unknown_authority_is_refused_until_it_is_trusted(wexa, https):
+    url = f"{https.https_url}/tls"
+    refused = wexa("-sS", "--cacert", self_signed(".", "other").cert, url, status=60)
+    assert refused.stderr.startswith("wexa: (60) SSL certificate problem: unable to get local issuer certificate\n")
+    assert "certificates.md" in refused.stderr
+    assert https.access_log.read_text() == ""
+
+    wexa("--cacert", https.ca, url)
+    wexa(url, env={"WEXA_CA_BUNDLE": str(https.ca)})
+    wexa("--insecure", url)
+
+
+def test_the_urls_of_one_run_share_their_session(wexa, https):
+    url = f"{https.https_url}/tls"
+    done = wexa("--cacert", https.ca, "-H", "Connection: close", "-w", r"\n", url, url)
+    assert [line.split()[1] for line in done.stdout.splitlines()] == [b".", b"r"]
+
+
+@pytest.mark.parametrize("version, count", [("1.2", 1), ("1.3", 5)])
+def test_the_key_log_has_the_secrets_that_the_server_has(wexa, tmp_path, version, count):
+    identity = self_signed(tmp_path, "server")
+    with servers.s_server.start(tmp_path, "-cert server.crt -key server.key -keylogfile theirs") as server:
+        wexa("--cacert", identity.cert, "--tls-max", version, server.url, env={"SSLKEYLOGFILE": "ours"})
+    theirs = [line for line in pathlib.Path("theirs").read_text().upper().splitlines() if not line.startswith("#")]
+    assert len(theirs) == count
+    assert sorted(pathlib.Path("ours").read_text().splitlines()) == sorted(theirs)
