@@ -121,6 +121,20 @@ TEST_F(tls_reuse, a_file_that_has_changed_is_heeded_by_the_next_connection) {
   }
 }
 
+TEST_F(tls_reuse, a_session_is_not_offered_beyond_the_life_of_its_certificate) {
+  const wexa_ssl_context_callback stop_the_clock = [](WEXA*, void* context, void*) {
+    X509_VERIFY_PARAM_set_flags(SSL_CTX_get0_param(static_cast<SSL_CTX*>(context)),
+                                X509_V_FLAG_NO_CHECK_TIME);
+    return WEXAE_OK;
+  };
+  client transfer(fresh_connection + with(WEXAOPT_SSLCONTEXTFUNCTION, stop_the_clock));
+  for (const char* site : {"good", "expired"})
+    expect_outcome(transfer, url(site), WEXAE_OK);
+  expect_outcome(transfer, url("good"), WEXAE_OK, "SSL reusing session ID");
+  expect_outcome(transfer, url("expired"), WEXAE_OK);
+  EXPECT_THAT(transfer.body, StartsWith("TLSv1.3 . "));
+}
+
 TEST_F(tls_reuse, the_status_is_checked_when_the_server_declines_the_session) {
   test::write_file(file("current.ocsp"), content("before_revocation.ocsp"));
   const auto server = s_server("-cert revoked.crt -key revoked.key -cert_chain ca.crt -no_cache "
