@@ -48,7 +48,8 @@ WEXA_API WEXAcode wexa_mime_data(wexa_mimepart* part, const char* bytes, size_t 
 WEXA_API WEXAcode wexa_mime_filedata(wexa_mimepart* part, const char* path);
 
 /* What `read` gives: `size` bytes, or any number for -1. Without `seek` the body cannot be sent
-   twice. `release` is called with `data` when the content is dropped. Both may be NULL. */
+   twice. `release` is called with `data` once, when the content has been dropped here and by every
+   cloned handle. Both may be NULL. */
 WEXA_API WEXAcode wexa_mime_data_cb(wexa_mimepart* part, wexa_off_t size, wexa_read_callback read,
                                     wexa_seek_callback seek, void (*release)(void* data),
                                     void* data);

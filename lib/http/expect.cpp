@@ -9,7 +9,10 @@ class exp100_reader final : public reader {
 public:
   exp100_reader() : reader("cr-exp100", chain_phase::protocol) {}
 
-  bool waiting() const { return state_ == state::waiting; }
+  /// A quick server answers before the first read after the head has noticed that it left.
+  bool waiting(const request_state& req) const {
+    return state_ == state::waiting || (state_ == state::head_pending && req.send_buffer.empty());
+  }
 
   read_result read(WEXA& transfer, std::span<char> buffer) override {
     switch (state_) {
@@ -90,7 +93,7 @@ bool exp100_present(const WEXA& transfer) {
 
 bool exp100_is_waiting(const WEXA& transfer) {
   const auto* found = find_reader(transfer);
-  return found && found->waiting();
+  return found && found->waiting(transfer.req);
 }
 
 } // namespace wexa

@@ -46,6 +46,12 @@ bool auth_allowed_to_host(const WEXA& transfer) {
          first->protocol == conn.scheme().protocol;
 }
 
+/// The parser refuses line breaks, but a URL handle takes its parts as they come.
+bool url_has_line_break(const transfer_state& state) {
+  const auto breaks = [](std::string_view text) { return text.find_first_of("\r\n") != text.npos; };
+  return breaks(state.path) || breaks(view_or_empty(state.query));
+}
+
 /// A header of the program replaces the generated one of its name, and an empty one suppresses it.
 class head_builder {
 public:
@@ -162,11 +168,14 @@ private:
     connection_written_ = true;
   }
 
+  /// The repeat after a 417 goes without the program's Expect too, or it would fare no better.
+  bool expect_refused() const { return state_.expect_off && state_.redirects > 0; }
+
   bool withheld(std::string_view name) const {
     const auto is = [&](std::string_view other) { return equal_ignoring_case(name, other); };
     return (is("Host") && host_written_) || (is("Connection") && connection_written_) ||
            (is("Content-Type") && state_.method == request_method::post_mime) ||
-           (is("Expect") && state_.expect_off) ||
+           (is("Expect") && expect_refused()) ||
            ((is("Authorization") || is("Cookie")) && !auth_allowed_to_host(transfer_));
   }
 
@@ -189,7 +198,7 @@ private:
     add("%s", form_type_line_);
     if (state_.method == request_method::post)
       default_line("Content-Type", "application/x-www-form-urlencoded");
-    if (!state_.expect_off)
+    if (!expect_refused())
       expect_line();
   }
 
@@ -199,7 +208,8 @@ private:
       return;
     }
     const auto length = reader_source_length(transfer_);
-    announces_wait_ = http_wants_1_1(transfer_) && (length < 0 || length > expect_100_threshold);
+    announces_wait_ = !state_.expect_off && http_wants_1_1(transfer_) &&
+                      (length < 0 || length > expect_100_threshold);
     if (announces_wait_)
       add("Expect: 100-continue\r\n");
   }
@@ -218,6 +228,8 @@ private:
 } // namespace
 
 WEXAcode http_build_request(WEXA& transfer, string& head) {
+  if (url_has_line_break(transfer.state))
+    return fail(transfer, WEXAE_BAD_URL, "URL rejected: %s", code_text(WEXAUE_MALFORMED));
   const auto& conn = *transfer.conn;
   if (!transfer.state.following_redirect)
     transfer.state.first_origin = {conn.host, conn.remote_port, conn.scheme().protocol};

@@ -99,8 +99,7 @@ struct transfer_state {
   // HTTP
   growbuf header_buffer{max_header_line};
   int lowest_http_version = 0;
-  bool auth_failed = false;
-  bool expect_off = false;
+  bool expect_off = false; ///< A server answered 417; the handle asks no more on its own.
 
   /// Run the next step as if the socket were ready: data may wait where poll() cannot see it.
   io_direction forced = io_direction::none;
