@@ -1,0 +1,118 @@
+#include <gmock/gmock.h>
+
+#include "support/files.h"
+#include "support/real_server.h"
+#include "support/transfer.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+class forms : public testing::Test {
+protected:
+  ~forms() override { wexa_mime_free(form); }
+
+  wexa_mimepart* add(const char* name, const std::string& bytes, const char* encoder = nullptr,
+                     wexa_mime* list = nullptr) {
+    auto* part = wexa_mime_addpart(list ? list : form);
+    EXPECT_EQ(wexa_mime_name(part, name), WEXAE_OK);
+    EXPECT_EQ(wexa_mime_data(part, bytes.data(), bytes.size()), WEXAE_OK);
+    EXPECT_EQ(wexa_mime_encoder(part, encoder), WEXAE_OK);
+    return part;
+  }
+
+  void add_file(const char* name, const std::string& bytes, const char* encoder = nullptr) {
+    test::write_file(dir / name, bytes);
+    EXPECT_EQ(wexa_mime_filedata(add("file", "", encoder), (dir / name).c_str()), WEXAE_OK);
+  }
+
+  /// A part that pauses before each of its bytes, and cannot seek.
+  void add_hesitant(const char* encoder) {
+    const wexa_read_callback read = [](char* buffer, size_t, size_t, void* data) -> size_t {
+      auto& self = *static_cast<forms*>(data);
+      self.paused = !self.paused;
+      if (self.paused)
+        return WEXA_READFUNC_PAUSE;
+      return std::string_view("slowly").copy(buffer, 1, self.position++);
+    };
+    EXPECT_EQ(wexa_mime_data_cb(add("slow", "", encoder), -1, read, nullptr, nullptr, this),
+              WEXAE_OK);
+    const wexa_xferinfo_callback resume = [](void* data, wexa_off_t, wexa_off_t, wexa_off_t,
+                                             wexa_off_t) {
+      auto& self = *static_cast<forms*>(data);
+      if (self.paused)
+        wexa_easy_pause_set(self.client.get(), WEXAPAUSE_NONE);
+      return 0;
+    };
+    client.set(WEXAOPT_XFERINFOFUNCTION, resume).set(WEXAOPT_XFERINFODATA, this);
+    client.set(WEXAOPT_NOPROGRESS, 0L);
+  }
+
+  WEXAcode post(const std::string& path = "") {
+    client.set(WEXAOPT_MIMEPOST, form).set(WEXAOPT_FOLLOWLOCATION, 1L);
+    return client.perform(server["url"] + path);
+  }
+
+  test::real_server server{"form_reader"};
+  test::temp_dir dir;
+  test::transfer client;
+  wexa_mime* form = wexa_mime_init(client.get());
+  bool paused = false;
+  std::size_t position = 0;
+};
+
+TEST_F(forms, of_a_known_size_arrive_whole_also_when_sent_twice) {
+  const auto large = test::random_bytes(1500000);
+  const auto small = test::random_bytes(58);
+  add("text", "two\r\nlines", "7bit");
+  add_file("large.PNG", large);
+  add_file("small.bin", small, "base64");
+  wexa_mime_name(wexa_mime_addpart(form), "empty");
+  auto* inner = wexa_mime_init(client.get());
+  wexa_mime_type(add("inner", small, "binary", inner), "a/b");
+  ASSERT_EQ(wexa_mime_subparts(add("group", ""), inner), WEXAE_OK);
+
+  for (const auto* path : {"", "again"}) {
+    ASSERT_EQ(post(path), WEXAE_OK);
+    EXPECT_TRUE(client.body == "[text||]two\r\nlines[file|large.PNG|image/png]" + large +
+                                   "[file|small.bin|application/octet-stream]" + small +
+                                   "[empty||][inner||a/b]" + small)
+        << client.body.substr(0, 100);
+    EXPECT_THAT(client.log, HasSubstr("Content-Length: " +
+                                      std::to_string(client.number(WEXAINFO_SIZE_UPLOAD))));
+  }
+}
+
+TEST_F(forms, of_an_unknown_size_are_sent_in_chunks) {
+  const auto bytes = test::random_bytes(100000) + "a blank at the end \r\nand here ";
+  add("quoted", bytes, "quoted-printable");
+  add_file("encoded.txt", bytes, "base64");
+  ASSERT_EQ(post("again"), WEXAE_OK);
+  EXPECT_TRUE(client.body == "[quoted||]" + bytes + "[file|encoded.txt|text/plain]" + bytes);
+  EXPECT_THAT(client.log, HasSubstr("Transfer-Encoding: chunked"));
+}
+
+TEST_F(forms, go_on_after_each_pause) {
+  add_hesitant("base64");
+  add("last", "word");
+  ASSERT_EQ(post(), WEXAE_OK);
+  EXPECT_EQ(client.body, "[slow||]slowly[last||]word");
+}
+
+TEST_F(forms, that_cannot_be_rewound_are_not_sent_again) {
+  add_hesitant(nullptr);
+  EXPECT_EQ(post("again"), WEXAE_REWIND_FAILED);
+  EXPECT_EQ(client.error(), "Cannot rewind mime/post data");
+}
+
+TEST_F(forms, go_along_with_a_cloned_handle) {
+  add("kept", "value");
+  client.set(WEXAOPT_URL, server["url"]).set(WEXAOPT_MIMEPOST, form);
+  auto* clone = wexa_easy_clone(client.get());
+  wexa_mime_free(std::exchange(form, nullptr));
+  EXPECT_EQ(wexa_easy_perform(clone), WEXAE_OK);
+  EXPECT_EQ(client.body, "[kept||]value");
+  wexa_easy_cleanup(clone);
+}
+
+} // namespace
