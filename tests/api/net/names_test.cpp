@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+
+#include "sockets.h"
+#include "support/real_server.h"
+#include "support/transfer.h"
+
+namespace test {
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+class names : public testing::Test {
+protected:
+  names() { client.set(WEXAOPT_DNS_SERVERS, dns["address"]).set(WEXAOPT_CLOSE_CONNECTION, 1L); }
+
+  WEXAcode fetch(const std::string& host) { return client.perform(url_on(web, host)); }
+
+  real_server dns{"dnsmasq"};
+  scripted_server web{http_reply("hello")};
+  transfer client;
+};
+
+TEST_F(names, are_resolved_once_and_then_cached_for_their_lifetime) {
+  client.set(WEXAOPT_DNS_CACHE_LIFETIME, -1L);
+  ASSERT_EQ(fetch("alias.test"), WEXAE_OK);
+  EXPECT_EQ(client.body, "hello");
+  EXPECT_THAT(client.log, HasSubstr(" was resolved.\n* IPv4: 127.0.0.1\n"));
+
+  ASSERT_EQ(fetch("ALIAS.test"), WEXAE_OK);
+  EXPECT_THAT(client.log, HasSubstr("Hostname ALIAS.test was found in DNS cache"));
+
+  client.set(WEXAOPT_DNS_CACHE_LIFETIME, 0L);
+  ASSERT_EQ(fetch("alias.test"), WEXAE_OK);
+  EXPECT_THAT(client.log, HasSubstr("Hostname in DNS cache was stale, zapped"));
+  EXPECT_THAT(client.log, HasSubstr(" was resolved."));
+}
+
+TEST_F(names, without_an_ipv4_address_fail_and_leave_the_handle_usable) {
+  for (const std::string host : {"missing.test", "six.test"}) {
+    EXPECT_EQ(fetch(host), WEXAE_HOST_UNRESOLVED);
+    EXPECT_EQ(client.error(), "Could not resolve host: " + host);
+  }
+  EXPECT_EQ(fetch("site.test"), WEXAE_OK);
+}
+
+TEST_F(names, choose_the_local_address_whatever_a_wildcard_entry_says) {
+  client.set(WEXAOPT_INTERFACE, "host!local.test").set_list(WEXAOPT_RESOLVE, {"*:80:127.0.0.9"});
+  ASSERT_EQ(fetch("site.test"), WEXAE_OK);
+  EXPECT_EQ(client.text(WEXAINFO_LOCAL_IP), "127.0.0.2");
+
+  client.set(WEXAOPT_INTERFACE, "missing.test");
+  EXPECT_EQ(fetch("site.test"), WEXAE_BIND_FAILED);
+  EXPECT_THAT(client.error(), StartsWith("Couldn't bind to 'missing.test' with errno "));
+}
+
+TEST_F(names, time_out_on_a_silent_server_and_the_lookup_is_cancelled) {
+  const bound_socket silent(SOCK_DGRAM);
+  client.set(WEXAOPT_DNS_SERVERS, silent.address()).set(WEXAOPT_CONNECTTIMEOUT_MS, 300L);
+  EXPECT_EQ(fetch("site.test"), WEXAE_TIMED_OUT);
+  EXPECT_THAT(client.error(), StartsWith("Resolving timed out after "));
+
+  // c-ares takes no new servers while it has a query.
+  client.set(WEXAOPT_DNS_SERVERS, dns["address"]).set(WEXAOPT_CONNECTTIMEOUT_MS, 0L);
+  EXPECT_EQ(fetch("site.test"), WEXAE_OK);
+}
+
+TEST_F(names, of_the_local_end_are_not_waited_for_once_the_program_objects) {
+  const bound_socket silent(SOCK_DGRAM);
+  const wexa_xferinfo_callback object_once_trying = [](void* log, wexa_off_t, wexa_off_t,
+                                                       wexa_off_t, wexa_off_t) -> int {
+    return static_cast<std::string*>(log)->find("Trying") != std::string::npos;
+  };
+  client.set(WEXAOPT_DNS_SERVERS, silent.address()).set(WEXAOPT_INTERFACE, "local.test");
+  client.set(WEXAOPT_XFERINFOFUNCTION, object_once_trying).set(WEXAOPT_XFERINFODATA, &client.log);
+  client.set(WEXAOPT_NOPROGRESS, 0L);
+  EXPECT_EQ(fetch("127.0.0.1"), WEXAE_BIND_FAILED);
+  EXPECT_THAT(client.log, testing::Not(HasSubstr("Could not resolve")));
+  client.set(WEXAOPT_DNS_SERVERS, dns["address"]);
+}
+
+TEST_F(names, need_the_consent_of_the_start_callback_unless_they_are_cached) {
+  const wexa_resolve_start_callback allow_once = [](void* channel, void*, void* count) {
+    EXPECT_NE(channel, nullptr);
+    return (*static_cast<int*>(count))++;
+  };
+  int calls = 0;
+  client.set(WEXAOPT_RESOLVESTARTFUNCTION, allow_once).set(WEXAOPT_RESOLVESTARTDATA, &calls);
+  EXPECT_EQ(fetch("site.test"), WEXAE_OK);
+  EXPECT_EQ(fetch("site.test"), WEXAE_OK);
+  EXPECT_EQ(fetch("alias.test"), WEXAE_HOST_UNRESOLVED);
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(names, settings_are_checked_and_survive_a_clone) {
+  WEXA* const clone = wexa_easy_clone(client.get());
+  EXPECT_EQ(wexa_easy_setopt(clone, WEXAOPT_URL, url_on(web, "site.test").c_str()), WEXAE_OK);
+  EXPECT_EQ(wexa_easy_perform(clone), WEXAE_OK);
+  EXPECT_EQ(wexa_easy_setopt(clone, WEXAOPT_DNS_SERVERS, "no address"), WEXAE_BAD_ARGUMENT);
+  EXPECT_EQ(wexa_easy_setopt(clone, WEXAOPT_DNS_LOCAL_IP4, "1.2.3"), WEXAE_BAD_ARGUMENT);
+  wexa_easy_cleanup(clone);
+}
+
+} // namespace
+} // namespace test

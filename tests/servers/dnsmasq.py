@@ -1,0 +1,25 @@
+"""dnsmasq, as the only authority for the names under .test."""
+
+import contextlib
+
+from servers import Server, directory, free_ports, program, running
+
+RECORDS = [
+    "--host-record=site.test,127.0.0.1",
+    "--host-record=local.test,127.0.0.2",
+    "--host-record=six.test,::1",
+    "--cname=alias.test,site.test",
+]
+
+
+@contextlib.contextmanager
+def start():
+    with directory() as home, free_ports(1) as (port,):
+        command = [
+            program("dnsmasq"),
+            *"--no-daemon --conf-file=/dev/null --pid-file= --no-resolv --no-hosts".split(),
+            *f"--bind-interfaces --listen-address=127.0.0.1 --port={port} --local=/#/".split(),
+            *RECORDS,
+        ]
+        with running(command, [port], home / "log"):
+            yield Server(port=port, address=f"127.0.0.1:{port}")
