@@ -8,7 +8,7 @@
 
 namespace wexa {
 
-/// Ignores SIGPIPE while it lives, except for transfers that have WEXAOPT_NOSIGNAL.
+/// Ignores SIGPIPE while it lives, except for transfers that have WEXAOPT_NO_SIGNAL.
 class [[nodiscard]] sigpipe_guard {
 public:
   sigpipe_guard() = default;

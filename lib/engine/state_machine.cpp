@@ -332,7 +332,7 @@ WEXAcode state_machine::ask_before_request() {
 
 /// Fails a request that could not be made. The protocol decides whether the connection survives.
 WEXAcode state_machine::refuse(WEXAcode failure) {
-  static_cast<void>(multi_done(transfer_, failure, false));
+  static_cast<void>(multi_done(transfer_, failure, failure == WEXAE_SEND_FAILED));
   return failure;
 }
 
