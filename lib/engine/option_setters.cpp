@@ -170,6 +170,9 @@ WEXAcode set_error_stream(WEXA& transfer, const option_value& value) {
 }
 
 WEXAcode set_share(WEXA& transfer, const option_value& value) {
+  // A connection has to go back to the pool that it came from.
+  if (transfer.conn)
+    return WEXAE_BAD_ARGUMENT;
   share_set(transfer, static_cast<WEXASH*>(value.pointer));
   return WEXAE_OK;
 }

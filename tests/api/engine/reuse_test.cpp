@@ -1,0 +1,181 @@
+// Which connection a request gets: the pool, connect-to, and the share handle.
+#include <array>
+
+#include <poll.h>
+
+#include "engine_test.h"
+
+namespace test {
+namespace {
+
+TEST(Reuse, OneConnectionServesAHandlesTransfersFromNginx) {
+  const real_server nginx("nginx");
+  const std::string bytes = random_bytes(200000);
+  const std::string site = "http://localhost:" + nginx["port"];
+  transfer easy;
+  ASSERT_EQ(easy.upload(bytes).perform(site + "/file"), WEXAE_OK);
+  easy.set(WEXAOPT_GET, 1L).set(WEXAOPT_FOLLOWLOCATION, 1L);
+  for (const char* path : {"/file", "/redirect/302/file"}) {
+    ASSERT_EQ(easy.perform(site + path), WEXAE_OK);
+    EXPECT_TRUE(easy.body == bytes);
+    EXPECT_EQ(easy.number(WEXAINFO_NUM_CONNECTS), 0);
+    EXPECT_THAT(easy.log, HasSubstr("Connection #0 to host localhost left intact"));
+    EXPECT_EQ(wexa_easy_conn_upkeep(easy.get()), WEXAE_OK);
+  }
+}
+
+TEST(Reuse, SettingsDecideWhichConnectionServes) {
+  scripted_server server(tell_connection_number);
+  transfer get(server.url());
+  const auto connection = [&] { return get.perform() ? "failed" : get.body; };
+  EXPECT_EQ(connection(), "0");
+  get.set(WEXAOPT_USERPWD, "other:user");
+  EXPECT_EQ(connection(), "0");
+  get.set(WEXAOPT_INTERFACE, "host!127.0.0.2");
+  EXPECT_EQ(connection(), "1");
+  EXPECT_EQ(get.set(WEXAOPT_CLOSE_CONNECTION, 1L).perform(), WEXAE_OK);
+  EXPECT_EQ(get.body, "1");
+  get.set(WEXAOPT_CLOSE_CONNECTION, 0L);
+  EXPECT_EQ(connection(), "2");
+  get.set(WEXAOPT_NEW_CONNECTION, 1L).set(WEXAOPT_MAX_CACHED_CONNECTIONS, 2L);
+  EXPECT_EQ(connection(), "3");
+  EXPECT_THAT(get.log, HasSubstr("Connection pool is full, closing the oldest one"));
+  get.set(WEXAOPT_NEW_CONNECTION, 0L).set(WEXAOPT_INTERFACE, nullptr);
+  EXPECT_EQ(connection(), "2");
+}
+
+TEST(Reuse, NotOfAConnectionThatThePeerHasClosed) {
+  scripted_server server(http_reply("once"));
+  transfer get(server.url());
+  ASSERT_EQ(get.perform(), WEXAE_OK);
+  pollfd closed{.events = POLLIN};
+  ASSERT_EQ(wexa_easy_info(get.get(), WEXAINFO_SOCKET, &closed.fd), WEXAE_OK);
+  ASSERT_EQ(poll(&closed, 1, 20000), 1);
+  EXPECT_EQ(get.perform(), WEXAE_OK);
+  EXPECT_THAT(get.log, HasSubstr("Connection 0 seems to be dead"));
+}
+
+TEST(Reuse, NeverAcrossProtocols) {
+  scripted_server server([](peer& client) {
+    if (client.number() == 0)
+      tell_connection_number(client);
+    else
+      client.write("421 Go away\r\n");
+  });
+  transfer get(server.url());
+  get.set(WEXAOPT_USERPWD, "same:login");
+  ASSERT_EQ(get.perform(), WEXAE_OK);
+  EXPECT_NE(get.perform(server.url("/", "ftp")), WEXAE_OK);
+  EXPECT_THAT(get.headers, HasSubstr("421 Go away"));
+}
+
+TEST(ConnectTo, EachTargetHasItsOwnConnection) {
+  const auto naming = [](const std::string& name) {
+    return answering([=](const std::string& request) { return http_reply(name + request); });
+  };
+  scripted_server first(naming("first "));
+  scripted_server second(naming("second "));
+  transfer get("http://site.test/");
+  for (const auto* target : {&first, &second, &first}) {
+    get.set_list(WEXAOPT_CONNECT_TO,
+                 {"site.test:81:nowhere.test:", "site.testing::nowhere.test:", "::",
+                  "SITE.test:80:127.0.0.1:" + std::to_string(target->port())});
+    ASSERT_EQ(get.perform(), WEXAE_OK);
+    EXPECT_THAT(get.body, testing::StartsWith(target == &first ? "first " : "second "));
+    EXPECT_THAT(get.body, HasSubstr("Host: site.test\r\n"));
+  }
+  EXPECT_EQ(first.connections(), 1);
+
+  EXPECT_EQ(get.set_list(WEXAOPT_CONNECT_TO, {"::host:70000"}).perform(), WEXAE_MALFORMED_OPTION);
+  EXPECT_EQ(get.set_list(WEXAOPT_CONNECT_TO, {"::[::1]:80"}).perform(), WEXAE_NOT_BUILT_IN);
+}
+
+class Share : public testing::Test {
+protected:
+  Share() {
+    const wexa_lock_callback lock = [](WEXA*, WEXAsharekind kind, WEXAshareaccess, void* data) {
+      static_cast<std::mutex*>(data)[kind].lock();
+    };
+    const wexa_unlock_callback unlock = [](WEXA*, WEXAsharekind kind, void* data) {
+      static_cast<std::mutex*>(data)[kind].unlock();
+    };
+    for (const auto kind : {WEXASHARE_DNS, WEXASHARE_TLS_SESSIONS, WEXASHARE_CONNECTIONS})
+      EXPECT_EQ(wexa_share_configure(share, WEXASHOPT_SHARE, kind), WEXASHE_OK);
+    wexa_share_configure(share, WEXASHOPT_LOCKFUNCTION, lock);
+    wexa_share_configure(share, WEXASHOPT_UNLOCKFUNCTION, unlock);
+    wexa_share_configure(share, WEXASHOPT_USERDATA, mutexes.data());
+  }
+  ~Share() override { EXPECT_EQ(wexa_share_destroy(share), WEXASHE_OK); }
+
+  scripted_server server{tell_connection_number};
+  std::array<std::mutex, 8> mutexes;
+  WEXASH* share = wexa_share_create();
+};
+
+TEST_F(Share, CannotBeChangedWhileInUse) {
+  EXPECT_EQ(wexa_share_configure(share, WEXASHOPT_SHARE, 6), WEXASHE_NOT_BUILT_IN);
+  EXPECT_EQ(wexa_share_configure(share, WEXASHOPT_UNSHARE, 99), WEXASHE_UNKNOWN_OPTION);
+  EXPECT_EQ(wexa_share_destroy(nullptr), WEXASHE_BAD_HANDLE);
+  transfer user(server.url());
+  ASSERT_EQ(user.set(WEXAOPT_SHARE, share).perform(), WEXAE_OK);
+  EXPECT_EQ(wexa_share_configure(share, WEXASHOPT_UNSHARE, WEXASHARE_DNS), WEXASHE_IN_USE);
+  EXPECT_EQ(wexa_share_destroy(share), WEXASHE_IN_USE);
+  ASSERT_EQ(user.set(WEXAOPT_SHARE, nullptr).perform(), WEXAE_OK);
+  EXPECT_EQ(user.body, "1");
+  EXPECT_EQ(wexa_share_configure(share, WEXASHOPT_UNSHARE, WEXASHARE_CONNECTIONS), WEXASHE_OK);
+}
+
+TEST_F(Share, ThreadsUseEachOthersNamesAndConnections) {
+  const std::string url = "http://shared.test:" + std::to_string(server.port());
+  transfer first(url);
+  first.set_list(WEXAOPT_RESOLVE, {url.substr(7) + ":127.0.0.1"});
+  ASSERT_EQ(first.set(WEXAOPT_SHARE, share).perform(), WEXAE_OK);
+
+  std::vector<std::thread> threads(4);
+  for (auto& thread : threads) {
+    thread = std::thread([&] {
+      for (int i = 0; i < 50; ++i) {
+        transfer get(url);
+        get.set(WEXAOPT_SHARE, share).set(WEXAOPT_NO_SIGNAL, 1L);
+        EXPECT_EQ(get.set(WEXAOPT_NEW_CONNECTION, long{i % 10 == 9}).perform(), WEXAE_OK);
+      }
+    });
+  }
+  for (auto& thread : threads)
+    thread.join();
+  EXPECT_LT(server.connections(), 50);
+}
+
+TEST_F(Share, ATransferHeldUpByAnotherMultiHandleGetsItsTurn) {
+  multi holder;
+  multi waiter(driver::event_loop);
+  waiter.set(WEXAMOPT_MAX_TOTAL_CONNECTIONS, 1);
+  scripted_server stalled(stalling_after(""));
+  transfer& busy = holder.add(stalled.url()).set(WEXAOPT_SHARE, share);
+  holder.run_until([&] { return !busy.log.empty(); });
+  transfer& held = waiter.add(server.url()).set(WEXAOPT_SHARE, share);
+  waiter.run_until([&] { return !held.log.empty(); });
+  EXPECT_THAT(held.log, HasSubstr("No connections available in cache"));
+
+  holder.transfers.clear();
+  waiter.run();
+  EXPECT_EQ(held.body, "0");
+}
+
+TEST_F(Share, PruningLeavesTheInputOfAConnectOnlyConnectionAlone) {
+  scripted_server greeter([](peer& client) {
+    client.write("!");
+    client.read_to_end();
+  });
+  transfer raw(greeter.url());
+  ASSERT_EQ(raw.set(WEXAOPT_SHARE, share).set(WEXAOPT_CONNECT_ONLY, 1L).perform(), WEXAE_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // Until the next pruning is due.
+  ASSERT_EQ(transfer(server.url()).set(WEXAOPT_SHARE, share).perform(), WEXAE_OK);
+  char greeting = 0;
+  std::size_t count = 0;
+  EXPECT_THAT(wexa_easy_raw_recv(raw.get(), &greeting, 1, &count),
+              testing::AnyOf(WEXAE_OK, WEXAE_WOULD_BLOCK));
+}
+
+} // namespace
+} // namespace test
