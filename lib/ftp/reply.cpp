@@ -111,7 +111,8 @@ epsv_port parse_epsv(std::string_view text) {
   if (!consume(text, '(') || text.empty())
     return {epsv_port::malformed};
   const char separator = text.front();
-  if (!consume(text, separator) || !consume(text, separator) || !consume(text, separator))
+  const std::array opening{separator, separator, separator};
+  if (!consume(text, {opening.data(), opening.size()}))
     return {epsv_port::malformed};
 
   const auto digits = take_while(text, is_digit);

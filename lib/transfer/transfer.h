@@ -48,7 +48,7 @@ enum class multi_state {
 };
 
 /// The steps of an FTP wildcard download, which runs one request for each file.
-enum class wildcard_state { clear, init, matching, downloading, clean, skip, error, done };
+enum class wildcard_state { clear, init, matching, downloading, clean, error, done };
 
 /// The id of a connection or transfer that has none.
 inline constexpr wexa_off_t no_id = -1;
