@@ -1,0 +1,40 @@
+// What the FTP tests share: reading the dialogue from a log, and a server whose replies they
+// choose.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include <gmock/gmock.h>
+
+#include "support/scripted_server.h"
+#include "support/transfer.h"
+
+namespace test {
+
+/// The commands of the last perform from the first that starts with `first`, joined by "|". EPRT
+/// and PORT lack their arguments.
+std::string commands(const transfer& done, std::string_view first = "");
+
+/// Replies by whole command or by verb, without their last line end; "" is the greeting's key. An
+/// empty reply is silence.
+using ftp_replies = std::map<std::string, std::string>;
+
+/// Agrees to everything but what `replies` say. Once it has answered RETR, LIST or STOR with 150 in
+/// passive mode, it sends the reply "<file>" or "<listing>" as the data, and then "<final>".
+class scripted_ftp {
+public:
+  explicit scripted_ftp(ftp_replies replies = {});
+
+  std::string url(std::string_view path = "/f") const { return server_.url(path, "ftp"); }
+
+private:
+  void serve(peer& client) const;
+  std::string reply_to(const std::string& command, int data_port) const;
+
+  ftp_replies replies_;
+  scripted_server server_{[this](peer& client) { serve(client); }};
+};
+
+} // namespace test
