@@ -11,7 +11,7 @@ constinit int init_count = 0;
 
 bool start_components() {
   tls_global_init();
-  return resolver_global_init() == WEXAE_OK && ssh_global_init() == WEXAE_OK;
+  return resolver_global_init() == WEXAE_OK;
 }
 
 } // namespace

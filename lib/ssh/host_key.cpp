@@ -62,6 +62,20 @@ void add_methods(string& list, const key_kind* kind) {
     list.append(list.empty() ? "" : ",").append(kind->methods);
 }
 
+/// libssh2 would drop the others itself, but does so with a copy between overlapping bytes.
+string supported_methods(ssh_session& session, std::string_view list) {
+  const char** names = nullptr;
+  const int count = libssh2_session_supported_algs(session.get(), LIBSSH2_METHOD_HOSTKEY, &names);
+  session.end_call();
+  const std::span known(names, std::max(count, 0));
+  string supported;
+  for (; !list.empty(); consume(list, ','))
+    if (const auto method = take_until(list, ","); std::ranges::count(known, method) > 0)
+      supported.append(supported.empty() ? "" : ",").append(method);
+  libssh2_free(session.get(), names);
+  return supported;
+}
+
 optional_text read_file(const string& path) {
   const unique_file file(std::fopen(path.c_str(), "rb"));
   if (!file)
@@ -213,6 +227,7 @@ WEXAcode host_key_check::prefer_known_methods(WEXA& transfer) const {
   // A server that has none of those keys has changed, which is for the check to report.
   for (const auto& kind : key_kinds)
     add_methods(methods, &kind);
+  methods = supported_methods(session_, methods);
   if (const int error =
           libssh2_session_method_pref(session_.get(), LIBSSH2_METHOD_HOSTKEY, methods.c_str()))
     return fail(transfer, ssh_error_to_result(error), "libssh2: %s", session_.error_text());

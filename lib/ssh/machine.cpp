@@ -46,7 +46,8 @@ void ssh_machine::start_disconnect() {
 void ssh_machine::run() {
   ssh_.blocked = false;
   while (!ssh_.state.is_stop() && !ssh_.blocked) {
-    const auto next = (this->*ssh_.state.perform)();
+    const auto perform = ssh_.state.perform; // g++ 12 miscompiles the direct call under UBSan
+    const auto next = (this->*perform)();
     if (ssh_.session)
       session().end_call();
     ssh_.state = next;
@@ -137,8 +138,6 @@ ssh_state ssh_machine::start_download(wexa_off_t length) {
   conn_.reused = false;
   transfer_.req.maxdownload = length;
   xfer_set_main_socket(transfer_, io_direction::in, length, false);
-  // libssh2 has yet to ask for the first bytes, or holds them already.
-  transfer_.state.forced = io_direction::in;
   return stop;
 }
 

@@ -77,6 +77,8 @@ private:
   int sftp_size(wexa_off_t& size);
   ssh_state refuse_size(wexa_off_t size);
   int sftp_mkdir(std::string_view path);
+  /// Reads the target into the request's name buffer, and gives its length.
+  int sftp_readlink(std::string_view link);
 
   // sftp_quote.cpp
   ssh_state sftp_quote_prepare();
@@ -87,7 +89,9 @@ private:
   ssh_state sftp_quote_stat();
   ssh_state sftp_quote_attribute();
   ssh_state sftp_quote_setstat();
+  ssh_state sftp_quote_symlink_probe();
   ssh_state sftp_quote_symlink();
+  ssh_state sftp_quote_symlink_verify();
   ssh_state sftp_quote_mkdir();
   ssh_state sftp_quote_rename();
   ssh_state sftp_quote_rmdir();

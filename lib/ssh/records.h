@@ -87,6 +87,7 @@ struct ssh_request : protocol_state {
   slist_view::iterator quote_item;
   quote_command quote;
   LIBSSH2_SFTP_ATTRIBUTES quote_attributes{};
+  bool link_existed = false;
   ssh_state after_quotes;
   ssh_state after_close;
 

@@ -142,9 +142,10 @@ int ssh_session::empty_read_error() {
   return ready && ready->any() ? EAGAIN : ETIMEDOUT;
 }
 
+// These two also serve the agent's socket, which blocks.
 LIBSSH2_RECV_FUNC(ssh_session::ssh_recv_cb) {
   auto& self = from(abstract);
-  if (self.socket_ != socket)
+  if (self.socket_ == WEXA_NO_SOCKET)
     return -ENOTCONN;
   const auto count = ::recv(socket, buffer, length, flags);
   if (count < 0)
@@ -154,7 +155,7 @@ LIBSSH2_RECV_FUNC(ssh_session::ssh_recv_cb) {
 }
 
 LIBSSH2_SEND_FUNC(ssh_session::ssh_send_cb) {
-  if (from(abstract).socket_ != socket)
+  if (from(abstract).socket_ == WEXA_NO_SOCKET)
     return -ENOTCONN;
   const auto count = ::send(socket, buffer, length, flags);
   if (count < 0)

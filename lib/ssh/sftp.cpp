@@ -47,6 +47,11 @@ int ssh_machine::sftp_mkdir(std::string_view path) {
                                transfer_.set.new_dir_perms);
 }
 
+int ssh_machine::sftp_readlink(std::string_view link) {
+  return libssh2_sftp_symlink_ex(ssh_.sftp, link.data(), ssh_length(link), request().name.data(),
+                                 ssh_request::max_entry_length, LIBSSH2_SFTP_READLINK);
+}
+
 ssh_state ssh_machine::sftp_start() {
   ssh_.sftp = libssh2_sftp_init(session().get());
   if (blocks(session().outcome(ssh_.sftp)))

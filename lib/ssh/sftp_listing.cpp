@@ -57,10 +57,7 @@ ssh_state ssh_machine::sftp_list_entry() {
 
 ssh_state ssh_machine::sftp_list_link() {
   auto& listing = request();
-  const auto link = listing.link_path.view();
-  const int length =
-      libssh2_sftp_symlink_ex(ssh_.sftp, link.data(), ssh_length(link), listing.name.data(),
-                              ssh_request::max_entry_length, LIBSSH2_SFTP_READLINK);
+  const int length = sftp_readlink(listing.link_path.view());
   if (blocks(length))
     return wait();
   // A link that cannot be read is listed without a target.

@@ -67,7 +67,7 @@ ssh_state ssh_machine::sftp_quote_run() {
   case quote_operation::chmod:
     return &self::sftp_quote_attribute;
   case quote_operation::symlink:
-    return &self::sftp_quote_symlink;
+    return &self::sftp_quote_symlink_probe;
   case quote_operation::mkdir:
     return &self::sftp_quote_mkdir;
   case quote_operation::rename:
@@ -134,12 +134,33 @@ ssh_state ssh_machine::sftp_quote_setstat() {
                        "Attempt to set SFTP stats");
 }
 
+// Debian's libssh2 1.10.0-3+deb12u1 takes the request's id for the status of a link operation, and
+// so reports every new link as refused, for a random reason. We look before and after instead.
+ssh_state ssh_machine::sftp_quote_symlink_probe() {
+  const int length = sftp_readlink(request().quote.path2);
+  if (blocks(length))
+    return wait();
+  request().link_existed = length > 0;
+  return &self::sftp_quote_symlink;
+}
+
 ssh_state ssh_machine::sftp_quote_symlink() {
   const auto& existing = request().quote.path1;
   auto& link = request().quote.path2;
-  return quote_outcome(libssh2_sftp_symlink_ex(ssh_.sftp, existing.c_str(), ssh_length(existing),
-                                               link.data(), ssh_length(link), LIBSSH2_SFTP_SYMLINK),
-                       "symlink command");
+  const int answer = libssh2_sftp_symlink_ex(ssh_.sftp, existing.c_str(), ssh_length(existing),
+                                             link.data(), ssh_length(link), LIBSSH2_SFTP_SYMLINK);
+  return answer == LIBSSH2_ERROR_SFTP_PROTOCOL ? &self::sftp_quote_symlink_verify
+                                               : quote_outcome(answer, "symlink command");
+}
+
+ssh_state ssh_machine::sftp_quote_symlink_verify() {
+  const int length = sftp_readlink(request().quote.path2);
+  if (blocks(length))
+    return wait();
+  if ((length > 0 && !request().link_existed) || request().quote.accept_failure)
+    return &self::sftp_quote_next;
+  return close_with(fail(transfer_, WEXAE_QUOTE_FAILED, "symlink command failed: %s",
+                         sftp_status_text(LIBSSH2_FX_FAILURE)));
 }
 
 ssh_state ssh_machine::sftp_quote_mkdir() {

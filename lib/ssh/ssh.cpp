@@ -90,9 +90,6 @@ public:
     return !transfer.req.recv_paused && ssh_getsock(transfer, sockets);
   }
 
-  /// Until a read has blocked, libssh2 may hold bytes, or have yet to ask for more.
-  bool data_pending(WEXA& transfer) const override { return !ssh_of(*transfer.conn).blocked; }
-
 protected:
   ~ssh_handler() = default;
 };
@@ -135,10 +132,6 @@ const protocol_handler& scp_handler() {
 
 const protocol_handler& sftp_handler() {
   return sftp;
-}
-
-WEXAcode ssh_global_init() {
-  return WEXAE_OK; // the first session starts libssh2
 }
 
 void ssh_global_cleanup() noexcept {

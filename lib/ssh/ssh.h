@@ -8,7 +8,7 @@ namespace wexa {
 const protocol_handler& scp_handler();
 const protocol_handler& sftp_handler();
 
-WEXAcode ssh_global_init();
+/// Stops libssh2, which the first session started.
 void ssh_global_cleanup() noexcept;
 fixed_text<80> ssh_version_text();
 

@@ -1,6 +1,6 @@
-#include "ssh/known_hosts.h"
-
 #include <gmock/gmock.h>
+
+#include "ssh/known_hosts.h"
 
 namespace wexa {
 namespace {

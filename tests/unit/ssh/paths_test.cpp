@@ -1,6 +1,6 @@
-#include "ssh/paths.h"
-
 #include <gtest/gtest.h>
+
+#include "ssh/paths.h"
 
 namespace wexa {
 namespace {

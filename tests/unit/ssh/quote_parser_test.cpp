@@ -1,6 +1,6 @@
-#include "ssh/quote_parser.h"
-
 #include <gtest/gtest.h>
+
+#include "ssh/quote_parser.h"
 
 namespace wexa {
 namespace {

@@ -1,9 +1,9 @@
-#include "ssh/range.h"
-
 #include <cstdint>
 #include <tuple>
 
 #include <gtest/gtest.h>
+
+#include "ssh/range.h"
 
 namespace wexa {
 namespace {

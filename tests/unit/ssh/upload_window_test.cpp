@@ -1,7 +1,6 @@
-#include "ssh/upload_window.h"
-
 #include <gtest/gtest.h>
 
+#include "ssh/upload_window.h"
 #include "support/files.h"
 
 namespace wexa {

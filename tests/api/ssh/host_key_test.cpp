@@ -1,0 +1,105 @@
+#include "ssh_server.h"
+
+namespace test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+std::string host_name(const ssh_server& server) {
+  return "[127.0.0.1]:" + server["port"];
+}
+
+/// A line of a known-hosts file.
+std::string entry(const ssh_server& server, const std::string& key, std::string name = "") {
+  const auto line = read_file(server.file(key + ".pub"));
+  return (name.empty() ? host_name(server) : name) + " " + line.substr(0, line.rfind(' ')) + "\n";
+}
+
+WEXAcode connect_knowing(ssh_server& server, const std::string& known_hosts) {
+  write_file(server.file("known"), known_hosts);
+  return server.client.set(WEXAOPT_SSH_KNOWNHOSTS, server.file("known"))
+      .set(WEXAOPT_NEW_CONNECTION, 1L)
+      .perform(server.url(""));
+}
+
+TEST(ssh_host_key, every_kind_of_known_key_is_asked_for_and_accepted) {
+  ssh_server server({"host_keys=rsa,ecdsa,ed25519"});
+  for (const std::string key : {"host_rsa", "host_ecdsa", "host_ed25519"})
+    EXPECT_EQ(connect_knowing(server, "damaged line\n" + entry(server, key)), WEXAE_OK) << key;
+  EXPECT_EQ(connect_knowing(server, entry(server, "host_ed25519", "127.0.0.1")), WEXAE_OK);
+
+  write_file(server.file("known"), entry(server, "host_ed25519"));
+  ASSERT_EQ(std::system(("ssh-keygen -qH -f " + server.file("known") + " >/dev/null 2>&1").c_str()),
+            0);
+  const auto hashed = read_file(server.file("known"));
+  ASSERT_TRUE(hashed.starts_with("|1|"));
+  const auto prefix = entry(server, "locked_key", "[127]:" + server["port"]);
+  EXPECT_EQ(connect_knowing(server, prefix + "|1|x|y ssh-rsa z\n" + hashed), WEXAE_OK);
+}
+
+TEST(ssh_host_key, changed_or_unknown_key_is_refused_before_any_login) {
+  ssh_server server({"host_keys=ed25519"});
+  for (const auto& known : {entry(server, "stranger"), entry(server, "locked_key"),
+                            entry(server, "host_ed25519", "[127.0.0.1]:1"), std::string()})
+    EXPECT_EQ(connect_knowing(server, known), WEXAE_PEER_NOT_VERIFIED) << known;
+  EXPECT_THAT(read_file(server["log"]), Not(HasSubstr("tester")));
+}
+
+TEST(ssh_host_key, pooled_connection_serves_only_the_same_check) {
+  ssh_server server({"host_keys=ed25519"});
+  auto& client = server.client;
+  ASSERT_EQ(client.perform(server.url("")), WEXAE_OK);
+  write_file(server.file("known"), entry(server, "host_ed25519"));
+  auto md5 = server["ed25519_md5"];
+  std::ranges::transform(md5, md5.begin(), toupper);
+  const auto sha256 = server["ed25519_sha256"];
+  const std::pair<WEXAoption, std::string> checks[] = {
+      {WEXAOPT_SSH_KNOWNHOSTS, server.file("known")},
+      {WEXAOPT_SSH_HOST_PUBLIC_KEY_MD5, md5},
+      {WEXAOPT_SSH_HOST_PUBLIC_KEY_SHA256, sha256.substr(0, sha256.find('='))}};
+  for (const auto& [option, right] : checks) {
+    EXPECT_EQ(client.set(option, right.substr(0, right.size() - 1)).perform(),
+              WEXAE_PEER_NOT_VERIFIED);
+    EXPECT_EQ(client.set(option, right).perform(), WEXAE_OK);
+    client.set(option, nullptr);
+  }
+  const wexa_host_key_callback refuse = [](void*, WEXAkeytype type, const char*, size_t) {
+    EXPECT_EQ(type, WEXAKEY_ED25519);
+    return 1;
+  };
+  EXPECT_EQ(client.set(WEXAOPT_SSH_HOSTKEYFUNCTION, refuse).perform(), WEXAE_PEER_NOT_VERIFIED);
+}
+
+TEST(ssh_host_key, verdicts_change_only_the_hosts_own_entry) {
+  ssh_server server({"host_keys=ed25519"});
+  const std::string others = "# comment\nnot understood\n";
+  const auto old_key = entry(server, "stranger"), new_key = entry(server, "host_ed25519");
+  struct row {
+    int verdict;
+    std::string before;
+    WEXAkeymatch match;
+    WEXAcode code;
+    std::string after;
+  } rows[] = {
+      {WEXA_KEY_ACCEPT_AND_ADD, others, WEXAKEYMATCH_NOT_FOUND, WEXAE_OK, others + new_key},
+      {WEXA_KEY_ACCEPT_AND_REPLACE, old_key + old_key + others, WEXAKEYMATCH_MISMATCH, WEXAE_OK,
+       others + new_key},
+      {WEXA_KEY_ACCEPT, others, WEXAKEYMATCH_NOT_FOUND, WEXAE_OK, others},
+      {WEXA_KEY_DEFER, new_key, WEXAKEYMATCH_OK, WEXAE_PEER_NOT_VERIFIED, new_key},
+  };
+  const wexa_known_host_callback judge = [](WEXA*, const wexa_host_key* known, const wexa_host_key*,
+                                            WEXAkeymatch match, void* data) {
+    EXPECT_EQ(match, static_cast<row*>(data)->match);
+    EXPECT_EQ(known == nullptr, match == WEXAKEYMATCH_NOT_FOUND);
+    return static_cast<row*>(data)->verdict;
+  };
+  for (auto& r : rows) {
+    server.client.set(WEXAOPT_SSH_KNOWNHOSTFUNCTION, judge).set(WEXAOPT_SSH_KNOWNHOSTDATA, &r);
+    EXPECT_EQ(connect_knowing(server, r.before), r.code);
+    EXPECT_EQ(read_file(server.file("known")), r.after);
+  }
+}
+
+} // namespace
+} // namespace test
