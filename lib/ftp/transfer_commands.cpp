@@ -113,6 +113,9 @@ WEXAcode session::resume_download(wexa_off_t size) {
   auto& offset = transfer_.state.resume_from;
   if (size == unknown_size) {
     info_message(transfer_, "ftp server does not support SIZE");
+    // REST cannot count from the end, and some servers would take such an offset for 0.
+    if (offset < 0)
+      return fail(transfer_, WEXAE_FTP_REST_FAILED, "Couldn't use REST");
   } else if (offset > size || offset < -size) {
     return fail(transfer_, WEXAE_RESUME_FAILED, "Offset (%lld) was beyond file size (%lld)", offset,
                 size);

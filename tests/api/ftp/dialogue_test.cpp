@@ -21,6 +21,9 @@ void uploading(transfer& client) {
 void with_account(transfer& client) {
   client.set(WEXAOPT_FTP_ACCOUNT, "secret");
 }
+void with_long_range(transfer& client) {
+  client.set(WEXAOPT_RANGE, "0-99");
+}
 constexpr set_up wildcard = with<WEXAOPT_WILDCARD>;
 constexpr set_up impatient = with<WEXAOPT_RESPONSE_TIMEOUT, 2>;
 
@@ -52,10 +55,12 @@ TEST(ftp_dialogue, bad_replies_end_with_their_code_and_message) {
       {{{"SIZE", "550 No"}}, 78, "The file does not exist"},
       {{}, 63, "Maximum file size exceeded", with<WEXAOPT_MAXFILESIZE, 4>},
       {{{"REST", "500 No"}}, 31, "Couldn't use REST", with<WEXAOPT_RESUME_FROM>},
+      {{{"SIZE", "500 No"}}, 31, "Couldn't use REST", with<WEXAOPT_RESUME_FROM, -1>},
       {{{"RETR", "451 No"}}, 19, "RETR response: 451"},
       {{{"<file>", "hel"}}, 18, "transfer closed with 2 bytes remaining to read"},
       {{{"SIZE", "500 No"}, {"RETR", "150 (9 bytes)"}}, 18, "with 4 bytes remaining"},
       {{{"<final>", "451 No"}}, 18, "server did not report OK, got 451"},
+      {{{"SIZE", "500 No"}, {"<final>", "451 No"}}, 18, "95 bytes missing", with_long_range},
       {{{"<final>", ""}}, 28, "FTP response timeout", impatient},
       {{{"STOR", "553 No"}}, 25, "Failed FTP upload: 553", uploading},
       {{{"<final>", "552 Full"}}, 70, "Exceeded storage allocation", uploading},
