@@ -27,7 +27,6 @@ void ssh_machine::start_connect() {
 }
 
 void ssh_machine::start_request() {
-  transfer_.progress.download.bytes = transfer_.progress.upload.bytes = 0;
   progress_reset(transfer_);
   xfer_set_no_data(transfer_);
   start(is_sftp() ? &self::sftp_quote_prepare : &self::scp_transfer_start);

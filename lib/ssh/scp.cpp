@@ -20,8 +20,14 @@ ssh_state ssh_machine::scp_transfer_start() {
   const auto& state = transfer_.state;
   if (const auto code = scp_request_path(state.path, state.upload, request().path))
     return stop_with(code);
+  // SCP moves whole files only. One would end up behind the part that the program has already, or
+  // in the place of the file that it was meant to extend.
+  if (!state.upload && state.resume_from != 0)
+    return stop_with(fail(transfer_, WEXAE_RESUME_FAILED, "SCP cannot resume a download"));
   if (!state.upload)
     return &self::scp_download_open;
+  if (transfer_.set.append)
+    return stop_with(fail(transfer_, WEXAE_UPLOAD_FAILED, "SCP cannot append to a file"));
   if (state.upload_size < 0)
     return stop_with(
         fail(transfer_, WEXAE_UPLOAD_FAILED, "SCP requires a known file size for upload"));

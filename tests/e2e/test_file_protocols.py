@@ -1,0 +1,83 @@
+"""FTP, FTPS, SCP and SFTP as a user of the command meets them."""
+
+import os
+import pathlib
+
+import pytest
+
+import servers.sshd
+import servers.vsftpd
+
+CONTENT = os.urandom(300_000)
+
+
+def trust(wexa, sshd, key_file="host_ed25519.pub"):
+    (wexa.home / ".ssh").mkdir(exist_ok=True)
+    key = (sshd.files / key_file).read_text()
+    (wexa.home / ".ssh" / "known_hosts").write_text(f"[127.0.0.1]:{sshd.port} {key}")
+
+
+@pytest.fixture
+def site(request, wexa):
+    """A server: `url` names its directory `root`, and `options` are what it takes to get in."""
+    if request.param in ("scp", "sftp"):
+        with servers.sshd.start() as sshd:
+            trust(wexa, sshd)
+            sshd.url, sshd.options = f"{request.param}://{sshd.authority}/~", ["--key", sshd.files / "key"]
+            yield sshd
+    else:
+        tls = {"ftp": "none", "ftp-auth": "explicit", "ftps": "implicit"}[request.param]
+        with servers.vsftpd.start(tls) as vsftpd:
+            vsftpd.options = [] if tls == "none" else ["--ssl-reqd", "--cacert", vsftpd.ca]
+            yield vsftpd
+
+
+def on(*protocols):
+    return pytest.mark.parametrize("site", protocols, indirect=True)
+
+
+@on("ftp", "ftp-auth", "ftps", "scp", "sftp")
+def test_files_go_up_and_come_down(wexa, site):
+    files = {"full": CONTENT, "empty": b""}
+    for name, content in files.items():
+        pathlib.Path(name).write_bytes(content)
+    wexa(*site.options, "-T", "{full,empty}", f"{site.url}/")
+    wexa(*site.options, "-o", "#1.copy", f"{site.url}/{{full,empty}}")
+    for name, content in files.items():
+        assert (site.root / name).read_bytes() == pathlib.Path(f"{name}.copy").read_bytes() == content
+    wexa(*site.options, f"{site.url}/missing", status=78)
+
+
+@on("ftp", "sftp")
+def test_half_a_file_is_completed_in_either_direction(wexa, site):
+    local = pathlib.Path("file")
+    local.write_bytes(CONTENT[:1000])
+    wexa(*site.options, "--ftp-create-dirs", "-T", local, f"{site.url}/new/")
+    local.write_bytes(CONTENT)
+    sent = wexa(*site.options, "-C", "-", "-w", "%{size_upload}", "-T", local, f"{site.url}/new/")
+    assert int(sent.stdout) == len(CONTENT) - 1000
+
+    local.write_bytes(CONTENT[:2000])
+    os.utime(site.root / "new" / "file", (1e9, 1e9))
+    wexa(*site.options, "-C", "-", "--remote-time", "-O", f"{site.url}/new/file")
+    assert local.read_bytes() == CONTENT
+    assert local.stat().st_mtime == 1e9
+
+
+@on("scp")
+def test_scp_spoils_no_file_by_resuming_or_appending(wexa, site):
+    local, remote = pathlib.Path("file"), site.root / "file"
+    local.write_text("first")
+    remote.write_text("first and second")
+    wexa(*site.options, "-C", "-", "-O", f"{site.url}/file", status=36)
+    wexa(*site.options, "--append", "-T", local, f"{site.url}/", status=25)
+    assert (local.read_text(), remote.read_text()) == ("first", "first and second")
+
+
+@on("sftp")
+def test_a_changed_host_key_is_refused_unless_it_is_vouched_for(wexa, site):
+    (site.root / "file").touch()
+    trust(wexa, site, "stranger.pub")
+    login = ["-u", f"{servers.sshd.USER}:{site.password}", "--list-only", f"sftp://127.0.0.1:{site.port}/~/"]
+    wexa(*login, status=60)
+    assert b"file" in wexa(*login, "--hostpubsha256", site.ed25519_sha256).stdout.split()
