@@ -82,9 +82,11 @@ WEXAcode take_login(WEXA& transfer, connection& conn) {
   };
   if (!set.password && url.password && !decode_into(state.password, *url.password))
     return WEXAE_BAD_URL;
-  if (!set.user && (url.user || state.password) &&
-      !decode_into(state.user, view_or_empty(url.user)))
+  if (!set.user && url.user && !decode_into(state.user, *url.user))
     return WEXAE_BAD_URL;
+  // A password alone is no anonymous login. One that a redirect kept has its user already.
+  if (state.password && !state.user)
+    state.user.emplace();
 
   const bool anonymous = conn.scheme().anonymous_by_default && !state.user;
   conn.user = anonymous ? anonymous_user : view_or_empty(state.user);

@@ -95,6 +95,19 @@ TEST_F(Redirect, TheLoginStaysWithItsServerAndOutOfTheUrl) {
   EXPECT_THAT(get.log, HasSubstr("Clear auth, redirects to host"));
 }
 
+TEST_F(Redirect, ALoginThatMayFollowArrivesWhole) {
+  scripted_server ftp([](peer& client) {
+    for (const char* reply : {"220 Hello\r\n", "331 Password\r\n", "530 No\r\n"}) {
+      client.write(reply);
+      client.read_line();
+    }
+  });
+  get.set(WEXAOPT_UNRESTRICTED_AUTH, 1L);
+  const std::string site = "http://user:secret@127.0.0.1:" + std::to_string(server.port());
+  EXPECT_EQ(get.perform(site + "/302/" + ftp.url("/file", "ftp")), WEXAE_LOGIN_DENIED);
+  EXPECT_THAT(get.log, HasSubstr("> USER user\r\n"));
+}
+
 /// Answers one request, and hangs up on the next.
 void die_when_reused(peer& client) {
   client.write(http_reply(client.read_request()));
