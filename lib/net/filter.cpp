@@ -1,7 +1,5 @@
 #include "net/filter.h"
 
-#include "base/poll.h"
-
 namespace wexa {
 
 WEXAcode filter::shutdown(WEXA&, bool& done) {
@@ -63,12 +61,6 @@ void filter::chain_pollset(WEXA& transfer, pollset& sockets) {
     current = current->next();
   for (; current; current = current->next())
     current->adjust_pollset(transfer, sockets);
-}
-
-std::optional<int> filter::chain_wait(WEXA& transfer, milliseconds time) {
-  pollset sockets;
-  chain_pollset(transfer, sockets);
-  return poll(sockets, time);
 }
 
 WEXAcode filter::chain_event(WEXA& transfer, filter_event event) {

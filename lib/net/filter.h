@@ -96,8 +96,6 @@ public:
 
   // On this filter and all below it:
   void chain_pollset(WEXA& transfer, pollset& sockets);
-  /// Waits for those sockets. Gives the number that are ready, or nothing on failure.
-  std::optional<int> chain_wait(WEXA& transfer, milliseconds time);
   /// Stops at the first failure.
   WEXAcode chain_event(WEXA& transfer, filter_event event);
 

@@ -75,10 +75,8 @@ WEXAcode socket_filter::control_event(WEXA& transfer, filter_event event) {
     return WEXAE_OK;
   if (event == filter_event::info_update)
     activate();
-  if (index() == socket_index::primary) {
+  if (index() == socket_index::primary)
     transfer.info.ends = ends_;
-    transfer.info.remote_port = conn().remote_port;
-  }
   return WEXAE_OK;
 }
 

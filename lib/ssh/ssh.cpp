@@ -30,11 +30,8 @@ public:
 
   bool can_reuse(const connection& candidate, const connection& wanted) const override {
     const auto& open = ssh_of(candidate);
-    // Connect-to can take several hosts to one destination, but the key was checked for one.
     return open.idle() && open.login == ssh_of(wanted).login &&
-           open.host_policy == ssh_of(wanted).host_policy &&
-           equal_ignoring_case(candidate.host, wanted.host) &&
-           candidate.remote_port == wanted.remote_port;
+           open.host_policy == ssh_of(wanted).host_policy;
   }
 
   WEXAcode connect_phase(WEXA& transfer, bool& done) const override {
