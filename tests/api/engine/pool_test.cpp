@@ -1,0 +1,109 @@
+// How pooled connections end, long after the transfer that made them.
+#include <array>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "engine_test.h"
+
+namespace test {
+namespace {
+
+/// Closes the transfer's sockets for it, and counts them.
+void count_closed_sockets(transfer& owner, int& count) {
+  const wexa_closesocket_callback on_close = [](void* data, wexa_socket_t socket) {
+    ++*static_cast<int*>(data);
+    return close(socket);
+  };
+  owner.set(WEXAOPT_CLOSESOCKETFUNCTION, on_close).set(WEXAOPT_CLOSESOCKETDATA, &count);
+}
+
+/// Passes bytes between the client and a loopback port, and none once `muted` is set.
+void relay(peer& client, int port, const std::atomic<bool>& muted) {
+  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in address{AF_INET, htons(static_cast<in_port_t>(port)), {htonl(INADDR_LOOPBACK)}};
+  EXPECT_EQ(connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::array<pollfd, 2> ends{{{client.socket(), POLLIN}, {server, POLLIN}}};
+  std::array<char, 4096> bytes;
+  while (poll(ends.data(), ends.size(), -1) > 0 && !muted) {
+    const std::size_t from = ends[0].revents ? 0 : 1;
+    const auto count = read(ends[from].fd, bytes.data(), bytes.size());
+    if (count <= 0 || send(ends[1 - from].fd, bytes.data(), count, MSG_NOSIGNAL) != count)
+      break;
+  }
+  close(server);
+}
+
+TEST(Pool, APeerThatIgnoresTheTlsFarewellHoldsUpNobodyAndIsDroppedInTheEnd) {
+  const real_server sites("tls_sites");
+  scripted_server plain(tell_connection_number);
+  for (const driver how : {driver::poll_io, driver::event_loop}) {
+    std::atomic<bool> muted = false;
+    std::string farewell;
+    scripted_server deaf([&](peer& client) {
+      relay(client, std::stoi(sites["good"]), muted);
+      farewell = client.read_to_end();
+    });
+    int closed = 0;
+    multi group(how);
+    group.set(WEXAMOPT_MAX_TOTAL_CONNECTIONS, 1);
+    transfer& first = group.add(deaf.url("/tls", "https"));
+    count_closed_sockets(first.set(WEXAOPT_CAINFO, sites["files"] + "/ca.crt"), closed);
+    group.run();
+    ASSERT_EQ(group.result(first), WEXAE_OK);
+
+    muted = true;
+    transfer& second = group.add(plain.url());
+    group.run();
+    EXPECT_EQ(group.result(second), WEXAE_OK);
+    EXPECT_THAT(second.log, HasSubstr("shutting down connection #0"));
+    group.run_until([&] { return closed == 1; });
+    EXPECT_TRUE(group.watched.empty());
+    deaf.stop();
+    EXPECT_FALSE(farewell.empty());
+  }
+}
+
+TEST(Pool, ASharesConnectionsOutliveTheirMakersAndEndWithoutThem) {
+  const real_server sites("tls_sites");
+  const real_server ftp("vsftpd", {"tls=explicit"});
+  const real_server ssh("sshd");
+  write_file(ftp["root"] + "/file", "bytes");
+  write_file(ssh["root"] + "/file", "bytes");
+  const struct {
+    std::string url;
+    std::string ca;
+  } cases[] = {{"https://localhost:" + sites["good"] + "/tls", sites["files"] + "/ca.crt"},
+               {ftp["url"] + "/file", ftp["ca"]},
+               {"sftp://" + ssh["authority"] + "/~/file", ""},
+               {"scp://" + ssh["authority"] + "/~/file", ""}};
+
+  WEXASH* share = wexa_share_create();
+  wexa_share_configure(share, WEXASHOPT_SHARE, WEXASHARE_CONNECTIONS);
+  int made = 0;
+  int closed = 0;
+  const auto fetch_all = [&](long cache_size, int expected_connects) {
+    for (const auto& [url, ca] : cases) {
+      transfer get(url);
+      get.set(WEXAOPT_SHARE, share).set(WEXAOPT_MAX_CACHED_CONNECTIONS, cache_size);
+      get.set(WEXAOPT_CAINFO, ca).set(WEXAOPT_USE_SSL, WEXAUSESSL_ALL);
+      count_closed_sockets(get.set(WEXAOPT_SSH_PRIVATE_KEYFILE, ssh["files"] + "/key"), closed);
+      EXPECT_EQ(get.perform(), WEXAE_OK) << url;
+      const int data_connections = url.starts_with("ftp") ? 1 : 0;
+      EXPECT_EQ(get.number(WEXAINFO_NUM_CONNECTS), expected_connects + data_connections) << url;
+      made += expected_connects + data_connections;
+    }
+  };
+  fetch_all(1, 1); // Each is pushed out by a transfer of another protocol.
+  EXPECT_EQ(closed, made - 1);
+  wexa_share_destroy(std::exchange(share, wexa_share_create()));
+  wexa_share_configure(share, WEXASHOPT_SHARE, WEXASHARE_CONNECTIONS);
+  fetch_all(4, 1);
+  fetch_all(4, 0);
+  EXPECT_EQ(wexa_share_destroy(share), WEXASHE_OK);
+  EXPECT_EQ(closed, made);
+}
+
+} // namespace
+} // namespace test
