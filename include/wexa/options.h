@@ -48,11 +48,9 @@ typedef WEXA_ENUM(WEXAoption) {
   WEXAOPT_USERPWD = 10005, /* text: "user:password" */
   WEXAOPT_USERNAME = 10173, /* text */
   WEXAOPT_PASSWORD = 10174, /* text */
-  WEXAOPT_LOGIN_OPTIONS = 10224, /* text; stored with the connection */
-  WEXAOPT_XOAUTH2_BEARER = 10220, /* text; stored with the connection */
-  WEXAOPT_SASL_AUTHZID = 10289, /* text; stored with the connection */
-  WEXAOPT_HTTPAUTH = 107, /* long: WEXAAUTH_ bits; stored only */
-  /* long: a WEXAGSSAPI_DELEGATION_ value; stored with the connection */
+  WEXAOPT_XOAUTH2_BEARER = 10220, /* text; only keeps connections apart */
+  WEXAOPT_SASL_AUTHZID = 10289, /* text; only keeps connections apart */
+  /* long: a WEXAGSSAPI_DELEGATION_ value; only keeps connections apart */
   WEXAOPT_GSSAPI_DELEGATION = 210,
 
   /* Callbacks (see callbacks.h) and their last argument */
@@ -232,7 +230,6 @@ typedef WEXA_ENUM(WEXAoption) {
   WEXAOPT_CERTINFO = 172, /* flag: collect WEXAINFO_CERTINFO */
   WEXAOPT_SSLCONTEXTFUNCTION = 20108, /* wexa_ssl_context_callback */
   WEXAOPT_SSLCONTEXTDATA = 10109, /* void* */
-  WEXAOPT_CA_CACHE_LIFETIME = 321, /* long, from -1: seconds */
 
   /* SCP and SFTP */
   WEXAOPT_SSH_AUTH_TYPES = 151, /* long: WEXASSH_AUTH_ bits; all by default */
@@ -253,16 +250,19 @@ typedef WEXA_ENUM(WEXAoption) {
 
   /* Accepted without effect */
   WEXAOPT_RESERVED_91 = 91,
+  WEXAOPT_HTTPAUTH = 107, /* long: WEXAAUTH_ bits */
   WEXAOPT_SASL_IR = 218,
   WEXAOPT_SSL_ENABLE_NPN = 225,
   WEXAOPT_HEADEROPT = 229,
   WEXAOPT_PIPEWAIT = 237,
   WEXAOPT_SUPPRESS_CONNECT_HEADERS = 265,
   WEXAOPT_HAPPY_EYEBALLS_TIMEOUT_MS = 271,
+  WEXAOPT_CA_CACHE_LIFETIME = 321, /* long, from -1 */
   WEXAOPT_RESERVED_322 = 322,
   WEXAOPT_TCP_KEEPCNT = 326,
   WEXAOPT_RESERVED_10076 = 10076,
   WEXAOPT_RESERVED_10077 = 10077,
+  WEXAOPT_LOGIN_OPTIONS = 10224,
   WEXAOPT_SERVICE_NAME = 10236,
 
   /* Refused with WEXAE_NOT_BUILT_IN */

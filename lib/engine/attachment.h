@@ -17,7 +17,6 @@ inline bool is_idle(const connection& conn) {
 inline void attach_connection(WEXA& transfer, connection& conn) noexcept {
   transfer.conn = &conn;
   conn.transfers.append(transfer.conn_node);
-  conn.handler->attach_transfer(transfer, conn);
   conn.notify(transfer, filter_event::attach);
 }
 

@@ -190,14 +190,10 @@ void conn_pool::close_all() noexcept {
   closer_.close_all();
 }
 
-wexa_socket_t conn_pool::last_socket(WEXA& transfer, connection** conn) {
+wexa_socket_t conn_pool::last_socket(WEXA& transfer) {
   const share_lock lock(transfer, WEXASHARE_CONNECTIONS);
-  connection* last = find_last(transfer);
-  if (!last)
-    return WEXA_NO_SOCKET;
-  if (conn)
-    *conn = last;
-  return (*last)[socket_index::primary].socket;
+  const connection* last = find_last(transfer);
+  return last ? (*last)[socket_index::primary].socket : WEXA_NO_SOCKET;
 }
 
 conn_pool::limit_reached conn_pool::check_limits(std::string_view destination,
@@ -271,9 +267,9 @@ conn_pool* pool_of(WEXA& transfer) noexcept {
   return transfer.private_multi ? &transfer.private_multi->pool() : nullptr;
 }
 
-wexa_socket_t getconnectinfo(WEXA& transfer, connection** conn) {
+wexa_socket_t getconnectinfo(WEXA& transfer) {
   conn_pool* pool = pool_of(transfer);
-  return pool ? pool->last_socket(transfer, conn) : WEXA_NO_SOCKET;
+  return pool ? pool->last_socket(transfer) : WEXA_NO_SOCKET;
 }
 
 } // namespace wexa

@@ -51,7 +51,7 @@ public:
   void close_all() noexcept;
 
   /// The primary socket of the connection that the transfer last left open.
-  wexa_socket_t last_socket(WEXA& transfer, connection** conn);
+  wexa_socket_t last_socket(WEXA& transfer);
 
   conn_closer& closer() { return closer_; }
 
@@ -80,6 +80,6 @@ private:
 conn_pool* pool_of(WEXA& transfer) noexcept;
 
 /// The socket of the connection that the transfer last left open, or WEXA_NO_SOCKET.
-wexa_socket_t getconnectinfo(WEXA& transfer, connection** conn = nullptr);
+wexa_socket_t getconnectinfo(WEXA& transfer);
 
 } // namespace wexa

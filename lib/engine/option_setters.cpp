@@ -123,13 +123,6 @@ WEXAcode set_tls_versions(WEXA& transfer, const option_value& value) {
   return WEXAE_OK;
 }
 
-WEXAcode set_key_password(WEXA& transfer, const option_value& value) {
-  transfer.set.ssh_key_password.reset();
-  const auto code = text<&tls_config::key_password>(transfer, value);
-  transfer.set.ssh_key_password = transfer.set.tls.key_password;
-  return code;
-}
-
 WEXAcode set_engine(WEXA& transfer, const option_value& value) {
   if (!value.text() || !*value.text())
     return WEXAE_OK;

@@ -21,7 +21,6 @@ WEXAcode check_http_auth(WEXA& transfer, const option_value& value);
 WEXAcode set_interface(WEXA& transfer, const option_value& value);
 WEXAcode set_resolve(WEXA& transfer, const option_value& value);
 WEXAcode set_tls_versions(WEXA& transfer, const option_value& value);
-WEXAcode set_key_password(WEXA& transfer, const option_value& value);
 WEXAcode set_engine(WEXA& transfer, const option_value& value);
 WEXAcode set_default_engine(WEXA& transfer, const option_value& value);
 /// Lets a connection that the transfer already has see its three verify settings.

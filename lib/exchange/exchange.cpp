@@ -37,9 +37,7 @@ io_result read_response(WEXA& transfer, std::span<char> buffer) {
 
   if (!buffer.empty() && conn.recv_index && !conn[index].shutdown_start) {
     const auto result = conn.handler->recv(transfer, index, buffer);
-    const bool nothing_to_wait_for =
-        req.download_complete && req.body_unwanted && !req.trailers_announced;
-    if (result.would_block() ? !nothing_to_wait_for : result.code || result.count > 0)
+    if (result.code || result.count > 0)
       return result;
   }
   bool done = true;

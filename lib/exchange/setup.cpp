@@ -16,7 +16,6 @@ void xfer_setup(WEXA& transfer, socket_index index, io_direction direction, wexa
   conn.send_index = wants_out(direction) ? std::optional(index) : std::nullopt;
 
   req.expected_size = size;
-  req.headers_first = headers_first;
   req.shutdown_at_end = shutdown_at_end;
   if (!headers_first) {
     req.reading_headers = false;

@@ -67,10 +67,6 @@ public:
   void domore_getsock(WEXA& transfer, pollset& sockets) const override {
     session(transfer).domore_getsock(sockets);
   }
-
-  bool data_pending(WEXA& transfer) const override {
-    return transfer.conn->index_has_pending(transfer, socket_index::secondary);
-  }
 };
 
 constexpr handler plain(schemes::ftp);

@@ -39,7 +39,6 @@ WEXAcode write_header_line(WEXA& transfer, write_kind kind, std::string_view lin
 
 WEXAcode http_status_checks(WEXA& transfer, int version, int code) {
   auto& req = transfer.req;
-  req.response_version = version;
   req.status_code = code;
   if (version != http_1_0 && version != http_1_1)
     return fail(transfer, WEXAE_UNSUPPORTED_PROTOCOL,

@@ -106,11 +106,6 @@ WEXAcode on_transfer_encoding(WEXA& transfer, std::string_view value) {
   return WEXAE_OK;
 }
 
-WEXAcode on_trailer(WEXA& transfer, std::string_view /*value*/) {
-  transfer.req.trailers_announced = true;
-  return WEXAE_OK;
-}
-
 struct field_rule {
   std::string_view name;
   enum { always, with_body } applies;
@@ -127,7 +122,6 @@ constexpr std::array field_rules{
     field_rule{"Location", field_rule::always, on_location},
     field_rule{"Retry-After", field_rule::always, on_retry_after},
     field_rule{"Transfer-Encoding", field_rule::with_body, on_transfer_encoding},
-    field_rule{"Trailer", field_rule::always, on_trailer},
 };
 
 } // namespace

@@ -141,11 +141,6 @@ bool connection::index_has_tls(socket_index index) const {
   return find_filter((*this)[index], [](const filter& each) { return each.type().speaks_tls; });
 }
 
-bool connection::index_has_pending(WEXA& transfer, socket_index index) const {
-  filter* const top = first_connected((*this)[index]);
-  return top && top->data_pending(transfer);
-}
-
 wexa_socket_t connection::index_socket(socket_index index) const {
   const channel& chain = (*this)[index];
   return !chain.filters || chain.filters->connected() ? chain.socket : chain.filters->socket();

@@ -57,7 +57,6 @@ struct connection : allocated {
   /// The socket is connected, though a handshake above it may not be done.
   bool index_ip_connected(socket_index index) const;
   bool index_has_tls(socket_index index) const;
-  bool index_has_pending(WEXA& transfer, socket_index index) const;
   /// The socket, also while a handshake on it goes on.
   wexa_socket_t index_socket(socket_index index) const;
   filter::liveness is_alive(WEXA& transfer) const;

@@ -15,10 +15,6 @@ io_result filter::send(WEXA& transfer, std::string_view bytes, bool end_of_strea
   return next_ ? next_->send(transfer, bytes, end_of_stream) : io_result::failed(WEXAE_SEND_FAILED);
 }
 
-bool filter::data_pending(WEXA& transfer) {
-  return next_ && next_->data_pending(transfer);
-}
-
 filter::liveness filter::is_alive(WEXA& transfer) {
   return next_ ? next_->is_alive(transfer) : liveness{};
 }

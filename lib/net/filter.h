@@ -66,8 +66,6 @@ public:
   virtual io_result recv(WEXA& transfer, std::span<char> buffer);
   /// May take fewer bytes than it is offered.
   virtual io_result send(WEXA& transfer, std::string_view bytes, bool end_of_stream);
-  /// Whether recv() has something to give.
-  virtual bool data_pending(WEXA& transfer);
 
   struct liveness {
     bool alive = false;

@@ -36,10 +36,6 @@ io_result protocol_handler::send(WEXA& transfer, socket_index index, std::string
   return transfer.conn->write(transfer, index, bytes, end_of_stream);
 }
 
-bool protocol_handler::data_pending(WEXA& transfer) const {
-  return transfer.conn->index_has_pending(transfer, socket_index::primary);
-}
-
 WEXAcode protocol_handler::write_resp(WEXA& transfer, std::string_view bytes,
                                       bool end_of_stream) const {
   if (bytes.empty() && !end_of_stream)

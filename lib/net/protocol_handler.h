@@ -23,7 +23,6 @@ public:
   virtual bool can_reuse(const connection& /*candidate*/, const connection& /*wanted*/) const {
     return true;
   }
-  virtual void attach_transfer(WEXA&, connection&) const noexcept {}
 
   /// The greeting and login of a new connection, once its filters have connected.
   virtual WEXAcode connect_phase(WEXA& transfer, bool& done) const = 0;
@@ -52,8 +51,6 @@ public:
   virtual io_result recv(WEXA& transfer, socket_index index, std::span<char> buffer) const;
   virtual io_result send(WEXA& transfer, socket_index index, std::string_view bytes,
                          bool end_of_stream) const;
-  /// Whether recv() may have more to give. By default, what the primary chain says.
-  virtual bool data_pending(WEXA& transfer) const;
   /// Takes what was received. By default it is all body.
   virtual WEXAcode write_resp(WEXA& transfer, std::string_view bytes, bool end_of_stream) const;
 

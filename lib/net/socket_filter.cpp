@@ -98,11 +98,6 @@ io_result socket_filter::send(WEXA& transfer, std::string_view bytes, bool /*end
   return result;
 }
 
-bool socket_filter::data_pending(WEXA&) {
-  const auto ready = poll_check_sockets(socket(), WEXA_NO_SOCKET, WEXA_NO_SOCKET, 0ms);
-  return ready && ready->readable;
-}
-
 filter::liveness socket_filter::is_alive(WEXA& transfer) {
   if (!socket_)
     return {};

@@ -17,7 +17,6 @@ public:
 
   io_result recv(WEXA& transfer, std::span<char> buffer) override;
   io_result send(WEXA& transfer, std::string_view bytes, bool end_of_stream) override;
-  bool data_pending(WEXA& transfer) override;
   liveness is_alive(WEXA& transfer) override;
 
   wexa_socket_t socket() const override { return socket_.get(); }

@@ -29,7 +29,7 @@ struct ssh_state {
 struct login_policy {
   explicit login_policy(const settings& set)
       : auth_types(set.ssh_auth_types), private_key(set.ssh_private_key),
-        public_key(set.ssh_public_key), pass_phrase(set.ssh_key_password) {}
+        public_key(set.ssh_public_key), pass_phrase(set.tls.key_password) {}
 
   bool operator==(const login_policy& other) const {
     return auth_types == other.auth_types && private_key == other.private_key &&

@@ -28,20 +28,17 @@ struct request_values {
 
   // The response head
   int status_code = 0;
-  int response_version = 0; ///< 10 or 11.
-  int header_lines = 0;     ///< Of the current response, with its status line.
+  int header_lines = 0; ///< Of the current response, with its status line.
   std::size_t header_bytes = 0;
   std::size_t all_header_bytes = 0;     ///< Those that the size limit counts.
   std::size_t interim_header_bytes = 0; ///< Those that belonged to 1xx responses.
   std::time_t document_time = 0;
   optional_text redirect_location; ///< A Location, whether or not it is followed.
   optional_text next_url;          ///< Where to go when this request is done.
-  bool headers_first = false;      ///< The response has a head at all.
   bool reading_headers = false;
   bool range_confirmed = false;
   bool no_response_body = false;
   bool chunked_body = false;
-  bool trailers_announced = false;
   bool distrust_length = false;
 
   // The response body

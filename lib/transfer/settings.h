@@ -72,13 +72,12 @@ struct settings {
   std::time_t condition_time = 0;
   bool want_file_time = false;
   bool crlf = false;
-  long connect_only =
-      0; ///< 1 stops after connecting; anything but 0 keeps out of the pool's reuse.
+  /// 1 stops after connecting; anything but 0 keeps out of the pool's reuse.
+  long connect_only = 0;
 
   // Logins
   optional_text user;
   optional_text password;
-  optional_text login_options;
   optional_text bearer_token;
   optional_text sasl_authzid;
   long gssapi_delegation = WEXAGSSAPI_DELEGATION_NONE;
@@ -221,7 +220,6 @@ struct settings {
   long ssh_auth_types = WEXASSH_AUTH_ANY;
   optional_text ssh_private_key;
   optional_text ssh_public_key;
-  optional_text ssh_key_password;
   optional_text ssh_known_hosts;
   optional_text ssh_host_key_md5;
   optional_text ssh_host_key_sha256;

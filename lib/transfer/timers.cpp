@@ -98,12 +98,10 @@ void timer_stop(WEXA& transfer, timer_id id) noexcept {
   expiry_of(transfer, id) = {};
 }
 
-bool timer_clear(WEXA& transfer) noexcept {
+void timer_clear(WEXA& transfer) noexcept {
   transfer.timers.expiry = {};
-  if (!transfer.host || !transfer.timers.tree_node.expiry())
-    return false;
-  transfer.host->timers().remove(transfer.timers.tree_node);
-  return true;
+  if (transfer.host)
+    transfer.host->timers().remove(transfer.timers.tree_node);
 }
 
 void timer_rekey(WEXA& transfer, time_stamp now) noexcept {

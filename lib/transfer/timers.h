@@ -77,8 +77,8 @@ void timer_start(WEXA& transfer, milliseconds delay, timer_id id) noexcept;
 void timer_start_at(WEXA& transfer, time_stamp base, milliseconds delay, timer_id id) noexcept;
 /// The transfer keeps its place in the tree, and so may run once for nothing.
 void timer_stop(WEXA& transfer, timer_id id) noexcept;
-/// Stops them all, and tells whether the transfer was in the tree.
-bool timer_clear(WEXA& transfer) noexcept;
+/// Stops them all, and takes the transfer out of the tree.
+void timer_clear(WEXA& transfer) noexcept;
 /// Drops the timers that are due, and puts the transfer into the tree under the next one.
 void timer_rekey(WEXA& transfer, time_stamp now) noexcept;
 

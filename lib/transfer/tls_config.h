@@ -47,7 +47,7 @@ struct tls_config {
   optional_text client_key;
   optional_blob client_key_blob;
   optional_text client_key_type;
-  optional_text key_password;
+  optional_text key_password; ///< Also that of an SSH key.
   optional_text crypto_engine;
   wexa_ssl_context_callback context_function = nullptr;
   void* context_data = nullptr;

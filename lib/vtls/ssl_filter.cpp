@@ -37,7 +37,6 @@ public:
   void adjust_pollset(WEXA& transfer, pollset& sockets) override;
   io_result recv(WEXA& transfer, std::span<char> buffer) override;
   io_result send(WEXA& transfer, std::string_view bytes, bool end_of_stream) override;
-  bool data_pending(WEXA& transfer) override;
   liveness is_alive(WEXA& transfer) override;
   time_stamp handshake_time() const override { return connected_ ? handshake_done_ : time_stamp{}; }
 
@@ -183,10 +182,6 @@ io_result ssl_filter::recv(WEXA& transfer, std::span<char> buffer) {
 
 io_result ssl_filter::send(WEXA& transfer, std::string_view bytes, bool) {
   return connected_ ? link_->send(transfer, bytes) : io_result::failed(WEXAE_SEND_FAILED);
-}
-
-bool ssl_filter::data_pending(WEXA& transfer) {
-  return (link_ && link_->data_pending()) || filter::data_pending(transfer);
 }
 
 filter::liveness ssl_filter::is_alive(WEXA& transfer) {

@@ -122,10 +122,10 @@ TEST_F(ssl_filter, half_a_record_is_not_pending_data) {
   BIO_write(SSL_get_wbio(below->server()), "\x17\x03", 2);
   char buffer[16];
   EXPECT_EQ(top().recv(transfer, buffer).count, 3u);
-  EXPECT_TRUE(top().data_pending(transfer));
+  EXPECT_TRUE(top().is_alive(transfer).input_pending);
   EXPECT_EQ(top().recv(transfer, buffer).count, 3u);
   EXPECT_TRUE(top().recv(transfer, buffer).would_block());
-  EXPECT_FALSE(top().data_pending(transfer));
+  EXPECT_FALSE(top().is_alive(transfer).input_pending);
 }
 
 } // namespace
