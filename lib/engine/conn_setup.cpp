@@ -66,8 +66,7 @@ WEXAcode start_request(WEXA& transfer, connection& conn) {
     state.method = request_method::head;
   if (const auto code = req_start(transfer))
     return code;
-  low_speed_reset(transfer);
-  transfer.progress.upload.bytes = transfer.progress.download.bytes = 0;
+  progress_start_request(transfer);
 
   state.resume_from = set.resume_from;
   state.range = set.resume_from != 0 ? wexa::format("%lld-", set.resume_from) : set.range;

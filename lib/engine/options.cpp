@@ -32,6 +32,7 @@ void reset_to_defaults(WEXA& transfer) {
   state.referer.reset();
   state.pending_resolve = nullptr;
   state.retries = 0;
+  state.tls_verify_result = 0;
   transfer.progress = {};
   info_reset(transfer);
 }

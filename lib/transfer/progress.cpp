@@ -135,6 +135,14 @@ void progress_start(WEXA& transfer) {
   progress.first_byte_stamped = false;
 }
 
+void progress_start_request(WEXA& transfer, time_stamp now) {
+  for (auto* direction : {&transfer.progress.download, &transfer.progress.upload}) {
+    direction->bytes = direction->window_bytes = 0;
+    direction->window_start = now;
+  }
+  low_speed_reset(transfer);
+}
+
 void progress_reset(WEXA& transfer) {
   transfer.progress.download.expected.reset();
   transfer.progress.upload.expected.reset();

@@ -80,6 +80,8 @@ enum class progress_timer {
 time_stamp progress_stamp(WEXA& transfer, progress_timer timer, time_stamp now = clock_now());
 
 void progress_start(WEXA& transfer);
+/// Each request counts its bytes from 0, and so needs speed limit windows of its own.
+void progress_start_request(WEXA& transfer, time_stamp now = clock_now());
 /// Forgets both expected sizes.
 void progress_reset(WEXA& transfer);
 
