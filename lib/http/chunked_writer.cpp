@@ -47,9 +47,9 @@ WEXAcode chunked_writer::decode(WEXA& transfer, std::string_view& input) {
            last.kind != event::failed);
 
   if (!transfer.set.transfer_decoding) {
-    const auto leftovers = decoder_.done() ? input.size() : 0;
+    // What follows the body's end, or a fault in it, is no part of the body.
     if (const auto code =
-            deliver(transfer, write_kind::body, piece.substr(0, piece.size() - leftovers)))
+            deliver(transfer, write_kind::body, piece.substr(0, piece.size() - input.size())))
       return code;
   }
   return last.kind == event::failed ? report(transfer, decoder_.error()) : WEXAE_OK;

@@ -130,7 +130,7 @@ WEXAcode headless_response(WEXA& transfer, std::string_view start) {
     return fail(transfer, WEXAE_UNSUPPORTED_PROTOCOL, "Received HTTP/0.9 when not allowed");
   if (const auto code = check_resumed_download(transfer))
     return code;
-  return transfer.req.body_unwanted ? WEXAE_OK : client_write(transfer, write_kind::body, start);
+  return client_write(transfer, write_kind::body, start);
 }
 
 /// Takes bytes up to the end of one line, and handles the line if that completes it.

@@ -39,7 +39,8 @@ std::optional<std::uint32_t> parse_ipv4_numbers(std::string_view text) {
 } // namespace
 
 bool is_valid_host_name(std::string_view name) {
-  return !name.empty() && name.find_first_of(" \r\n\t/:#?!@{}[]\\$'\"^`*<>=;,+&()%") == name.npos;
+  constexpr std::string_view forbidden = " \r\n\t\x7f/:#?!@{}[]\\$'\"^`*<>=;,+&()%";
+  return !name.empty() && name.find_first_of(forbidden) == name.npos;
 }
 
 WEXAUcode parse_ipv6_host(std::string_view literal, WEXAU& url) {
