@@ -23,13 +23,16 @@ void choose_settings(WEXA& transfer, std::string_view letters) {
   set.http09_allowed = chosen('9');
   set.status_aliases = chosen('a') ? &alias : nullptr;
   set.fail_on_error = chosen('f');
-  set.no_body = chosen('h');
   set.ignore_content_length = chosen('i');
   set.follow_location = chosen('l');
   set.max_file_size = chosen('m') ? 20 : 0;
   set.content_decoding = set.transfer_decoding = !chosen('w');
   set.transfer_encoding = chosen('t');
   transfer.state.resume_from = chosen('r') ? 7 : 0;
+  if (chosen('h')) {
+    set.no_body = true;
+    transfer.state.method = wexa::request_method::head;
+  }
   if (chosen('z'))
     set.accept_encoding = "gzip";
   if (chosen('c')) {
