@@ -108,6 +108,7 @@ def start(host_keys="ecdsa,ed25519", pam="no", file_blocks=None, sftp_bytes=None
             os.chown(path, uid, gid)
         identity = {} if os.getuid() else {"user": uid, "group": gid, "extra_groups": []}
 
-        command = [program("sshd"), "-D", "-e", "-f", home / "sshd_config"]
+        # -r saves starting the program anew for each connection.
+        command = [program("sshd"), "-D", "-r", "-e", "-f", home / "sshd_config"]
         with running(command, [port], server.log, env=environment, **identity), _agent(files) as server.agent:
             yield server

@@ -1,4 +1,6 @@
-#include "ftp_test.h"
+#include <gmock/gmock.h>
+
+#include "support/scripted_ftp.h"
 
 namespace test {
 namespace {

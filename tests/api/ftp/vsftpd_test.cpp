@@ -1,6 +1,8 @@
-#include "ftp_test.h"
+#include <gmock/gmock.h>
+
 #include "support/files.h"
 #include "support/real_server.h"
+#include "support/scripted_ftp.h"
 
 namespace test {
 namespace {

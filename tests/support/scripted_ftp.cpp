@@ -1,6 +1,10 @@
-#include "ftp_test.h"
+#include "support/scripted_ftp.h"
 
 #include <future>
+#include <optional>
+#include <sstream>
+
+#include <sys/socket.h>
 
 namespace test {
 namespace {
@@ -70,11 +74,12 @@ std::string commands(const transfer& done, std::string_view first) {
   return joined;
 }
 
-scripted_ftp::scripted_ftp(ftp_replies replies)
+scripted_ftp::scripted_ftp(ftp_replies replies, std::size_t cut_at)
     : replies_([&] {
         replies.insert(usual_replies.begin(), usual_replies.end());
         return replies;
-      }()) {}
+      }()),
+      cut_at_(cut_at) {}
 
 std::string scripted_ftp::reply_to(const std::string& command, int data_port) const {
   for (const auto& key : {command, verb_of(command)})
@@ -89,9 +94,12 @@ std::string scripted_ftp::reply_to(const std::string& command, int data_port) co
 }
 
 void scripted_ftp::serve(peer& client) const {
-  const auto say = [&](const std::string& reply) {
-    if (!reply.empty())
-      client.write(reply + "\r\n");
+  auto say = [&, left = cut_at_](const std::string& reply) mutable {
+    const auto bytes = (reply.empty() ? "" : reply + "\r\n").substr(0, left);
+    client.write(bytes);
+    left -= bytes.size();
+    if (left == 0)
+      shutdown(client.socket(), SHUT_RDWR);
   };
   std::optional<data_port> data;
   say(replies_.at(""));

@@ -1,12 +1,8 @@
-// What the FTP tests share: reading the dialogue from a log, and a server whose replies they
-// choose.
+// An FTP server whose replies a test chooses, and the dialogue as a transfer's log has it.
 #pragma once
 
 #include <map>
-#include <optional>
-#include <sstream>
-
-#include <gmock/gmock.h>
+#include <string>
 
 #include "support/scripted_server.h"
 #include "support/transfer.h"
@@ -25,7 +21,8 @@ using ftp_replies = std::map<std::string, std::string>;
 /// passive mode, it sends the reply "<file>" or "<listing>" as the data, and then "<final>".
 class scripted_ftp {
 public:
-  explicit scripted_ftp(ftp_replies replies = {});
+  /// It hangs up rather than send more than `cut_at` bytes on a control connection.
+  explicit scripted_ftp(ftp_replies replies = {}, std::size_t cut_at = std::string::npos);
 
   std::string url(std::string_view path = "/f") const { return server_.url(path, "ftp"); }
 
@@ -34,6 +31,7 @@ private:
   std::string reply_to(const std::string& command, int data_port) const;
 
   ftp_replies replies_;
+  std::size_t cut_at_;
   scripted_server server_{[this](peer& client) { serve(client); }};
 };
 
