@@ -67,8 +67,6 @@ void set_options(SSL_CTX* context, const tls_config& config) {
   SSL_CTX_set_options(context, options);
   SSL_CTX_set_mode(context, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   SSL_CTX_set_verify(context, config.verify_peer ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
-  // In TLS 1.3 this replaces the renegotiation by which a server asks for a certificate later on.
-  SSL_CTX_set_post_handshake_auth(context, 1);
 }
 
 WEXAcode set_ciphers(WEXA& transfer, SSL_CTX* context, const tls_config& config) {
