@@ -2,6 +2,7 @@
 
 option(BUILD_TESTING "Build the tests" ON)
 option(WEXA_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+option(WEXA_STATIC_RUNTIME "Link the C++ runtime into the command, which then starts sooner" ON)
 set(WEXA_SANITIZE "" CACHE STRING "Sanitizers to build with, such as address,undefined")
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
