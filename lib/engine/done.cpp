@@ -2,6 +2,7 @@
 
 #include "dns/resolve.h"
 #include "engine/multi_handle.h"
+#include "exchange/batching.h"
 #include "exchange/send.h"
 
 namespace wexa {
@@ -46,6 +47,7 @@ void release_connection(WEXA& transfer, bool premature) noexcept {
 
 WEXAcode multi_done(WEXA& transfer, WEXAcode status, bool premature) noexcept {
   resolver_kill(transfer);
+  batching_stop(transfer);
   transfer.req.next_url.reset();
   transfer.req.redirect_location.reset();
   premature = premature || interrupts_exchange(status);

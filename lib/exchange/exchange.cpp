@@ -1,5 +1,6 @@
 #include "exchange/exchange.h"
 
+#include "exchange/batching.h"
 #include "exchange/send.h"
 #include "wexax/handles.h"
 #include "wexax/number.h"
@@ -129,6 +130,7 @@ WEXAcode sendrecv(WEXA& transfer, time_stamp now) {
   if (wants_to_receive(req)) {
     if (const auto code = receive(transfer, moved); code || req.request_complete)
       return code;
+    batching_update(transfer, now);
   }
   if ((req_want_send(transfer) || req.send_timed) && !request_upload_complete(transfer)) {
     moved = true;

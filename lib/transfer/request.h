@@ -19,6 +19,13 @@ public:
   virtual ~protocol_state() = default;
 };
 
+/// See exchange/batching.h.
+struct batching_state {
+  bool on = false;
+  time_stamp period_start;
+  wexa_off_t bytes_before = 0; ///< The body's count when the period started.
+};
+
 /// The part of a request that req_reset() wipes.
 struct request_values {
   wexa_off_t expected_size = unknown_size; ///< Of the response body.
@@ -46,6 +53,7 @@ struct request_values {
   bool discard_body = false; ///< Count it, but do not deliver it.
   bool download_complete = false;
   bool download_end_written = false;
+  batching_state batching;
 
   // The upload
   std::size_t header_bytes_pending = 0; ///< At the front of the send buffer.

@@ -23,6 +23,7 @@ enum class timer_id {
   low_speed,
   overall,
   rate_limit,
+  batch,
   ftp_accept,
   ftp_response,
   count
