@@ -11,7 +11,7 @@
 namespace wexa {
 namespace {
 
-constexpr std::size_t output_size = 65536;
+constexpr std::size_t output_size = 256 * 1024;
 
 // The window argument of inflateInit2() also says which header to expect.
 constexpr int zlib_header = MAX_WBITS;
@@ -23,6 +23,7 @@ constexpr int end_of_last_block = 128 | 64;
 
 /// Some servers that leave out zlib's header still send its checksum.
 constexpr std::size_t zlib_checksum_size = 4;
+constexpr uInt gzip_trailer_size = 8;
 
 /// See RFC 1950.
 bool is_zlib_header(unsigned char method, unsigned char flags) {
@@ -113,16 +114,25 @@ private:
     return code;
   }
 
-  /// Goes block by block, which is the only way to learn that the data has ended before the
-  /// checksum has come. Z_OK means that the output is full.
+  /// Z_OK means that the output is full.
   int fill_output() {
     stream_.next_out = reinterpret_cast<Bytef*>(output_.span().data());
     stream_.avail_out = output_size;
     int status = Z_OK;
-    while (status == Z_OK && stream_.avail_out > 0) {
-      status = inflate(&stream_, Z_BLOCK);
-      data_complete_ |= (stream_.data_type & end_of_last_block) == end_of_last_block;
-    }
+    while (status == Z_OK && stream_.avail_out > 0)
+      status = inflate_once();
+    return status;
+  }
+
+  /// Going block by block is the only way to learn that the data has ended before the checksum has
+  /// come. It is slower, so it is kept for the input's last bytes: an earlier end has its checksum.
+  int inflate_once() {
+    const uInt held_back = stream_.avail_in > gzip_trailer_size ? gzip_trailer_size : 0;
+    stream_.avail_in -= held_back;
+    const int status = inflate(&stream_, held_back ? Z_NO_FLUSH : Z_BLOCK);
+    stream_.avail_in += held_back;
+    data_complete_ |=
+        status == Z_STREAM_END || (stream_.data_type & end_of_last_block) == end_of_last_block;
     return status;
   }
 
