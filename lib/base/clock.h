@@ -18,7 +18,7 @@ struct time_stamp {
   int microsecond = 0;
 
   explicit operator bool() const { return second != 0 || microsecond != 0; }
-  auto operator<=>(const time_stamp&) const = default;
+  auto operator<=>(const time_stamp&) const = default; // NOLINT(modernize-use-nullptr)
 };
 
 time_stamp clock_now();

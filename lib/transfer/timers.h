@@ -43,7 +43,7 @@ public:
     struct key {
       time_stamp expiry;
       std::uint64_t sequence = 0;
-      auto operator<=>(const key&) const = default;
+      auto operator<=>(const key&) const = default; // NOLINT(modernize-use-nullptr)
     };
 
     WEXA* transfer_;
