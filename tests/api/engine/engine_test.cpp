@@ -16,6 +16,8 @@ multi::multi(driver how) : driver_(how) {
   const wexa_socket_callback on_socket = [](WEXA*, wexa_socket_t socket, int watch, void* data,
                                             void* socket_data) {
     auto& self = *static_cast<multi*>(data);
+    if (!self.handle_)
+      return 0; // being destroyed, and already refusing calls
     EXPECT_EQ(socket_data, self.watched.contains(socket) ? data : nullptr);
     EXPECT_NE(self.watched[socket], watch);
     EXPECT_EQ(wexa_multi_assign(self.handle_, socket, data), WEXAME_OK);
@@ -52,9 +54,13 @@ void multi::run_until(const std::function<bool()>& reached) {
       select_once();
     else
       event_loop_once();
-    while (const wexa_message* message = wexa_multi_next_message(handle_, nullptr))
-      results_[message->transfer] = message->result;
+    collect_results();
   }
+}
+
+void multi::collect_results() {
+  while (const wexa_message* message = wexa_multi_next_message(handle_, nullptr))
+    results_[message->transfer] = message->result;
 }
 
 void multi::run() {

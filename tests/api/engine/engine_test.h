@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include <gmock/gmock.h>
 
@@ -24,7 +25,7 @@ public:
   explicit multi(driver how = driver::poll_io);
   multi(const multi&) = delete;
   multi& operator=(const multi&) = delete;
-  ~multi() { wexa_multi_destroy(handle_); }
+  ~multi() { wexa_multi_destroy(std::exchange(handle_, nullptr)); }
 
   WEXAM* get() const { return handle_; }
   void set(WEXAMoption option, long value);
@@ -34,6 +35,7 @@ public:
   /// Waits for whatever the library asks for, and nothing else: a lost wake-up is a failure.
   void run_until(const std::function<bool()>& reached);
   void run();
+  void collect_results();
   /// The result of a transfer that has finished.
   WEXAcode result(const transfer& finished) const { return results_.at(finished.get()); }
   bool finished(const transfer& which) const { return results_.contains(which.get()); }

@@ -1,9 +1,8 @@
 // Which connection a request gets: the pool, connect-to, and the share handle.
-#include <array>
-
 #include <poll.h>
 
 #include "engine_test.h"
+#include "support/locked_share.h"
 
 namespace test {
 namespace {
@@ -92,24 +91,9 @@ TEST(ConnectTo, EachTargetHasItsOwnConnection) {
 
 class Share : public testing::Test {
 protected:
-  Share() {
-    const wexa_lock_callback lock = [](WEXA*, WEXAsharekind kind, WEXAshareaccess, void* data) {
-      static_cast<std::mutex*>(data)[kind].lock();
-    };
-    const wexa_unlock_callback unlock = [](WEXA*, WEXAsharekind kind, void* data) {
-      static_cast<std::mutex*>(data)[kind].unlock();
-    };
-    for (const auto kind : {WEXASHARE_DNS, WEXASHARE_TLS_SESSIONS, WEXASHARE_CONNECTIONS})
-      EXPECT_EQ(wexa_share_configure(share, WEXASHOPT_SHARE, kind), WEXASHE_OK);
-    wexa_share_configure(share, WEXASHOPT_LOCKFUNCTION, lock);
-    wexa_share_configure(share, WEXASHOPT_UNLOCKFUNCTION, unlock);
-    wexa_share_configure(share, WEXASHOPT_USERDATA, mutexes.data());
-  }
-  ~Share() override { EXPECT_EQ(wexa_share_destroy(share), WEXASHE_OK); }
-
   scripted_server server{tell_connection_number};
-  std::array<std::mutex, 8> mutexes;
-  WEXASH* share = wexa_share_create();
+  locked_share owner;
+  WEXASH* share = owner.get();
 };
 
 TEST_F(Share, CannotBeChangedWhileInUse) {
@@ -123,27 +107,6 @@ TEST_F(Share, CannotBeChangedWhileInUse) {
   ASSERT_EQ(user.set(WEXAOPT_SHARE, nullptr).perform(), WEXAE_OK);
   EXPECT_EQ(user.body, "1");
   EXPECT_EQ(wexa_share_configure(share, WEXASHOPT_UNSHARE, WEXASHARE_CONNECTIONS), WEXASHE_OK);
-}
-
-TEST_F(Share, ThreadsUseEachOthersNamesAndConnections) {
-  const std::string url = "http://shared.test:" + std::to_string(server.port());
-  transfer first(url);
-  first.set_list(WEXAOPT_RESOLVE, {url.substr(7) + ":127.0.0.1"});
-  ASSERT_EQ(first.set(WEXAOPT_SHARE, share).perform(), WEXAE_OK);
-
-  std::vector<std::thread> threads(4);
-  for (auto& thread : threads) {
-    thread = std::thread([&] {
-      for (int i = 0; i < 50; ++i) {
-        transfer get(url);
-        get.set(WEXAOPT_SHARE, share).set(WEXAOPT_NO_SIGNAL, 1L);
-        EXPECT_EQ(get.set(WEXAOPT_NEW_CONNECTION, long{i % 10 == 9}).perform(), WEXAE_OK);
-      }
-    });
-  }
-  for (auto& thread : threads)
-    thread.join();
-  EXPECT_LT(server.connections(), 50);
 }
 
 TEST_F(Share, ATransferHeldUpByAnotherMultiHandleGetsItsTurn) {

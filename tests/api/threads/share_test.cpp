@@ -1,0 +1,51 @@
+// One share handle under several threads. The `thread` preset runs this under the thread sanitizer.
+#include <array>
+#include <atomic>
+#include <thread>
+
+#include "support/files.h"
+#include "support/locked_share.h"
+#include "support/real_server.h"
+#include "support/transfer.h"
+
+namespace test {
+namespace {
+
+TEST(Threads, UseEachOthersNamesSessionsAndConnections) {
+  constexpr int thread_count = 6;
+  constexpr int rounds = 60;
+  const real_server web("nginx", {"https=True"});
+  const real_server ftp("vsftpd");
+  const std::string content = random_bytes(20'000);
+  write_file(web["root"] + "/file", content);
+  write_file(ftp["root"] + "/file", content);
+  // Only the first transfer is told this name; the others can have it from the share alone.
+  const std::string name = "shared.test:" + web["port"];
+  const std::array urls{"http://" + name, web["https_url"], ftp["url"]};
+
+  const locked_share share;
+  transfer first(urls[0] + "/file");
+  first.set_list(WEXAOPT_RESOLVE, {name + ":127.0.0.1"});
+  ASSERT_EQ(first.set(WEXAOPT_SHARE, share.get()).perform(), WEXAE_OK);
+
+  std::atomic<wexa_off_t> connections = 0;
+  const auto fetch_many = [&] {
+    for (std::size_t round = 0; round < rounds; ++round) {
+      transfer get(urls[round % urls.size()] + "/file");
+      get.set(WEXAOPT_SHARE, share.get()).set(WEXAOPT_NO_SIGNAL, 1L).set(WEXAOPT_CAINFO, web["ca"]);
+      get.set(WEXAOPT_MAX_CACHED_CONNECTIONS, 20L);
+      EXPECT_EQ(get.set(WEXAOPT_NEW_CONNECTION, long{round % 10 == 9}).perform(), WEXAE_OK);
+      EXPECT_TRUE(get.body == content);
+      connections += get.number(WEXAINFO_NUM_CONNECTS);
+    }
+  };
+  std::vector<std::jthread> threads(thread_count);
+  for (auto& thread : threads)
+    thread = std::jthread(fetch_many);
+  threads.clear();
+  // Without reuse there would be more than one for each transfer: FTP makes two.
+  EXPECT_LT(connections, thread_count * rounds);
+}
+
+} // namespace
+} // namespace test
