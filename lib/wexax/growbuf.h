@@ -48,8 +48,6 @@ public:
 
   /// Keeps the last `count` bytes, or all when there are fewer.
   void keep_tail(std::size_t count) { bytes_.erase(0, size() - std::min(count, size())); }
-  /// Keeps the first `count` bytes, or all when there are fewer.
-  void truncate(std::size_t count) { bytes_.resize(std::min(count, size())); }
   /// Empties the buffer and keeps its storage.
   void clear() noexcept { bytes_.clear(); }
   /// Empties the buffer and releases its storage.

@@ -33,6 +33,12 @@ def test_the_urls_of_one_run_share_their_session(wexa, https):
     assert [line.split()[1] for line in done.stdout.splitlines()] == [b".", b"r"]
 
 
+def test_the_report_can_show_the_certificates(wexa, https):
+    done = wexa("--cacert", https.ca, "-o", "/dev/null", "-w", "%{num_certs} %{certs}", f"{https.https_url}/tls")
+    assert done.stdout.startswith(b"1 Subject:CN = server\n")
+    assert done.stdout.count(b"-----BEGIN CERTIFICATE-----") == 1
+
+
 @pytest.mark.parametrize("version, count", [("1.2", 1), ("1.3", 5)])
 def test_the_key_log_has_the_secrets_that_the_server_has(wexa, tmp_path, version, count):
     identity = self_signed(tmp_path, "server")

@@ -14,6 +14,7 @@ using testing::StartsWith;
 
 struct Meter : testing::Test {
   Meter() { setenv("COLUMNS", "27", 1); }
+  ~Meter() override { unsetenv("COLUMNS"); }
 
   std::string show(progress_bar& bar, std::chrono::milliseconds later, progress_figures figures) {
     bar.update(figures, now += later);

@@ -47,8 +47,7 @@ TEST(growbuf, empties_rather_than_passes_its_cap) {
   growbuf buffer(10);
   EXPECT_EQ(buffer.printf("%s%d", "abcdefg", 89), WEXAE_OK);
   buffer.keep_tail(4);
-  buffer.truncate(3);
-  EXPECT_STREQ(buffer.c_str(), "fg8");
+  EXPECT_STREQ(buffer.c_str(), "fg89");
   EXPECT_EQ(buffer.printf("%7d%s", 1, "x"), WEXAE_TOO_LARGE);
   EXPECT_EQ(buffer.view(), "");
   EXPECT_EQ(buffer.append("123456789"), WEXAE_OK);
