@@ -1,4 +1,5 @@
-// Strings on the library's allocator. The helpers of wexax/ are visible in the namespace too.
+// Strings on the library's allocator. The text functions of wexax/ are visible in the namespace
+// too.
 #pragma once
 
 #include <optional>
