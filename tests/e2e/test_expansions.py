@@ -109,3 +109,8 @@ def test_the_ipfs_gateway_is_found(wexa, server):
 def test_a_bad_ipfs_gateway(wexa, options, status, message):
     errors = wexa(*options, "ipfs://Cid", status=status).stderr
     assert errors == f"wexa: {message}\nwexa: try 'wexa --help' for more information\n"
+
+
+@pytest.mark.parametrize("url", ["ipfs://Cid/%2e%2e/%2e%2e/api", "ipfs://Cid/..%2f..", "ipns://../api"])
+def test_an_ipfs_url_stays_below_its_content(wexa, refused_url, url):
+    assert "malformed target URL" in wexa("--ipfs-gateway", refused_url, url, status=3).stderr

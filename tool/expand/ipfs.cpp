@@ -57,7 +57,10 @@ bool move_to_gateway(url_handle& url, const url_handle& gateway, const std::stri
   const auto path = url.part(WEXAUP_PATH, WEXAUF_DECODE);
   if (!scheme || !host || !base || !path)
     return false;
-  const auto new_path = ensure_trailing_slash(*base) + root + (*path == "/" ? "" : *path);
+  const auto content_path = root + (*path == "/" ? "" : *path);
+  if (wexax::contains(content_path + '/', "/../")) // once decoded, "%2e%2e" would climb out
+    return false;
+  const auto new_path = ensure_trailing_slash(*base) + content_path;
   const auto set = [&](WEXAUpart part, const optional_text& text) {
     return url.set(part, c_str(text), WEXAUF_ENCODE) == WEXAUE_OK;
   };
