@@ -101,6 +101,12 @@ def test_a_retry_needs_no_file_that_can_be_cut(wexa, server):
     assert len(server.requests) == 2
 
 
+def test_a_retry_does_not_add_to_what_a_named_pipe_has_passed_on(wexa, server):
+    url = server.on("/busy", response(b"page", 503), response(b"good"))
+    result = wexa("--retry", "1", url, "-o", "/dev/stdout", status=23)
+    assert result.stdout == b"page" and "Failed to truncate file" in result.stderr
+
+
 def test_retry_after_is_obeyed_within_the_time_allowed(wexa, server):
     url = server.on("/soon", response(status=429, headers=["Retry-After: 2"]), response(b"good"))
     assert "Will retry in 2 seconds" in wexa("--retry", "1", url).stderr

@@ -27,6 +27,12 @@ wexax::unique_fd create_exclusively(const std::string& name) {
   return wexax::unique_fd(fd);
 }
 
+/// A terminal or the null device, where a failed attempt leaves nothing that could pass for data.
+bool is_device(std::FILE* file) {
+  struct stat status {};
+  return ::fstat(::fileno(file), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
 void report_mkdir_failure(const global_config& global, const std::string& directory, int error) {
   if (error == ENOSPC)
     tool_error(global, "No space left on the file system that will contain the directory %s",
@@ -116,7 +122,7 @@ bool output_target::write_body(std::string_view bytes) {
 }
 
 bool output_target::discard_attempt() {
-  if (bytes_ == 0 || !stream_.is_owned() || !is_regular_file(stream_.get()))
+  if (bytes_ == 0 || !stream_.is_owned() || is_device(stream_.get()))
     return true;
   tool_note(config_.global, "Throwing away %lld bytes", bytes_);
   stream_.flush();

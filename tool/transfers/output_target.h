@@ -34,7 +34,7 @@ public:
   bool create_output_file();
   /// Opens the file to add to its first `offset` bytes. Reports a failure.
   bool open_to_resume(wexa_off_t offset);
-  /// Takes back what this attempt wrote, where that is possible. Reports a failure.
+  /// Takes back what this attempt wrote to a named output, which fails for a pipe. Reports that.
   bool discard_attempt();
   bool write_body(std::string_view bytes);
   bool write_header(std::string_view bytes) const { return stream_.write(bytes); }
