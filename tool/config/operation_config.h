@@ -65,7 +65,6 @@ struct operation_config {
   optional_text proto_default;
   optional_text range;
   wexa_off_t resume_offset = 0;
-  bool use_resume = false;
   bool resume_from_current = false;
   wexa_off_t max_filesize = 0;
   long time_condition = WEXA_TIMECOND_NONE;

@@ -111,7 +111,6 @@ param_result buffer(const option_call& call) {
 
 param_result continue_at(const option_call& call) {
   operation_config& config = call.config;
-  config.use_resume = true;
   config.resume_from_current = call.value == "-";
   config.resume_offset = 0;
   return config.resume_from_current ? param_result::ok
