@@ -96,7 +96,7 @@ private:
     switch (type.conversion == 'c' ? length_modifier::none : type.length) {
     case length_modifier::very_wide:
       return next_integer<long long>(type.conversion);
-    case length_modifier::wide:
+    case length_modifier::wide: // NOLINT(bugprone-branch-clone): ssize_t need not be long
       return next_integer<long>(type.conversion);
     case length_modifier::size:
       return next_integer<ssize_t>(type.conversion);
