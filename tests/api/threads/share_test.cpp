@@ -8,6 +8,12 @@
 #include "support/real_server.h"
 #include "support/transfer.h"
 
+// The threads verify against one trust store, whose certificates OpenSSL fills in on first use and
+// publishes with atomics. The system's build is not instrumented, so the sanitizer misses those.
+extern "C" [[gnu::visibility("default")]] const char* __tsan_default_suppressions() {
+  return "race:libcrypto.so\n";
+}
+
 namespace test {
 namespace {
 
