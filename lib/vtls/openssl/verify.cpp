@@ -40,14 +40,16 @@ WEXAcode describe_issuer(WEXA& transfer, const tls_config& config, const X509* c
   return WEXAE_OK;
 }
 
+/// Like the chain's verdict, a wrong issuer is only reported when neither check was asked for.
 WEXAcode check_issuer(WEXA& transfer, const tls_config& config, X509* certificate) {
   const source wanted{config.issuer_blob, config.issuer_file};
   if (!wanted)
     return WEXAE_OK;
   const auto refuse = [&](const char* why) {
     if (is_strict(config))
-      fail_message(transfer, "SSL: %s (%s)", why, wanted.name());
-    return WEXAE_TLS_WRONG_ISSUER;
+      return fail(transfer, WEXAE_TLS_WRONG_ISSUER, "SSL: %s (%s)", why, wanted.name());
+    info_message(transfer, "SSL: %s (%s)", why, wanted.name());
+    return WEXAE_OK;
   };
   const auto input = wanted.open();
   if (!input)

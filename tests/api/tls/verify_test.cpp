@@ -91,10 +91,21 @@ TEST_F(tls_verify, issuer) {
   check({{url("good"), issuer("ca.crt"), WEXAE_OK, " SSL certificate issuer check ok ("},
          {url("good"), blob, WEXAE_OK, " SSL certificate issuer check ok ("},
          {url("chained"), blob, wrong, "SSL: Certificate issuer check failed ("},
-         {url("chained"), blob + insecure, wrong, ""},
+         {url("chained"), blob + with(WEXAOPT_SSL_VERIFYPEER, 0L), wrong, "issuer check failed"},
          {url("forged"), blob + trust_namesake, wrong, "SSL: Certificate issuer check failed ("},
          {url("good"), issuer("missing"), wrong, "SSL: Unable to open issuer cert ("},
          {url("good"), issuer("good.pin"), wrong, "SSL: Unable to read issuer cert ("}});
+
+  // Without either check, what is wrong is only reported.
+  const std::pair<tweak, std::string> lenient[]{
+      {blob, "* SSL: Certificate issuer check failed ((memory blob))\n"},
+      {issuer("missing"), "* SSL: Unable to open issuer cert (" + file("missing") + ")\n"},
+      {issuer("good.pin"), "* SSL: Unable to read issuer cert ("}};
+  for (const auto& [options, logged] : lenient) {
+    client transfer(options + insecure);
+    expect_outcome(transfer, url("chained"), WEXAE_OK, logged);
+    EXPECT_EQ(transfer.error(), "");
+  }
 }
 
 TEST_F(tls_verify, pinned_key) {
@@ -131,7 +142,7 @@ TEST_F(tls_verify, a_peer_without_a_certificate_passes_no_check) {
       {as_is, refused},
       {insecure, WEXAE_OK},
       {insecure + with(WEXAOPT_PINNEDPUBLICKEY, file("good.pub")), WEXAE_TLS_PIN_MISMATCH},
-      {insecure + with(WEXAOPT_ISSUERCERT, file("ca.crt")), WEXAE_TLS_WRONG_ISSUER},
+      {insecure + with(WEXAOPT_ISSUERCERT, file("ca.crt")), WEXAE_OK},
       {insecure + with(WEXAOPT_SSL_VERIFYSTATUS, 1L), WEXAE_TLS_BAD_CERT_STATUS}};
   for (const auto& [options, code] : cases) {
     client transfer(options + with(WEXAOPT_SSL_CIPHER_LIST, anonymous));
