@@ -68,6 +68,10 @@ WEXAcode link::make_ssl(WEXA& transfer) {
   ssl_.reset(SSL_new(context_.get()));
   if (!ssl_ || !SSL_set_ex_data(ssl_.get(), 0, this))
     return fail(transfer, WEXAE_OUT_OF_MEMORY, "SSL: could not create a context (handle)");
+  // From TLS 1.3 on, a server that wants a certificate for some of its resources asks for it after
+  // the handshake, where it used to renegotiate. Only a client with a certificate offers to answer.
+  if (SSL_get_certificate(ssl_.get()))
+    SSL_set_post_handshake_auth(ssl_.get(), 1);
   if (conn_.tls.verify_status)
     SSL_set_tlsext_status_type(ssl_.get(), TLSEXT_STATUSTYPE_ocsp);
   SSL_set_connect_state(ssl_.get());

@@ -52,6 +52,20 @@ TEST_F(tls_client_cert, is_presented_from_every_form) {
   EXPECT_EQ(keyed_only.number(WEXAINFO_RESPONSE_CODE), 400);
 }
 
+/// A TLS 1.3 server asks after the handshake, here once it has read the request.
+TEST_F(tls_client_cert, is_presented_when_asked_for_after_the_handshake) {
+  const test::real_server server("late_client_cert", {"files=" + sites()["files"]});
+  const std::pair<tweak, std::string> cases[]{
+      {cert("client.crt") + key("client.key"), "commonName=client"},
+      {cert("client.p12", "P12") + password, "commonName=client"},
+      {as_is, "no post-handshake authentication"}};
+  for (const auto& [options, body] : cases) {
+    client transfer(options);
+    EXPECT_EQ(transfer.perform(server["url"]), WEXAE_OK) << transfer.error();
+    EXPECT_EQ(transfer.body, body);
+  }
+}
+
 TEST_F(tls_client_cert, says_why_it_cannot_be_loaded) {
   const auto pem = cert("client.crt");
   const std::string broken = "-----BEGIN CERTIFICATE-----\n!\n-----END CERTIFICATE-----\n";
