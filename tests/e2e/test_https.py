@@ -4,9 +4,10 @@ import pathlib
 
 import pytest
 
+import servers.late_client_cert
 import servers.nginx
 import servers.s_server
-from servers.certificates import self_signed
+from servers.certificates import Authority, self_signed
 
 
 @pytest.fixture
@@ -47,3 +48,21 @@ def test_the_key_log_has_the_secrets_that_the_server_has(wexa, tmp_path, version
     theirs = [line for line in pathlib.Path("theirs").read_text().upper().splitlines() if not line.startswith("#")]
     assert len(theirs) == count
     assert sorted(pathlib.Path("ours").read_text().splitlines()) == sorted(theirs)
+
+
+def test_a_client_certificate_is_sent_when_asked_for_after_the_handshake(wexa, tmp_path):
+    authority = Authority(tmp_path)
+    authority.issue("good")
+    client = authority.issue("client")
+    with servers.late_client_cert.start(tmp_path) as server:
+        trusted = ["--cacert", authority.cert, server.url]
+        assert wexa("--cert", client.cert, "--key", client.key, *trusted).stdout == b"commonName=client"
+        assert wexa(*trusted).stdout == b"no post-handshake authentication"
+
+
+def test_tls13_cipher_suites_are_ignored_with_a_warning(wexa, tmp_path):
+    identity = self_signed(tmp_path, "server")
+    with servers.s_server.start(tmp_path, "-cert server.crt -key server.key") as server:
+        done = wexa("--cacert", identity.cert, "--tls13-ciphers", "TLS_AES_128_GCM_SHA256", server.url)
+    assert done.stderr.startswith("Warning: ignoring --tls13-ciphers, not supported by libwexa with OpenSSL/")
+    assert b"Protocol  : TLSv1.3\n" in done.stdout

@@ -97,3 +97,8 @@ def test_generated_source_keeps_zeros_and_stays_within_a_cut_text(wexa, server):
     assert "wexa_easy_setopt(hnd, WEXAOPT_MAXREDIRS, 0L);" in Path("main.c").read_text()
     build_and_run("main.c")
     assert server.requests[1].body == b"x" * 2000 + b"..."
+
+
+def test_generated_source_turns_off_what_the_command_turns_off(wexa, server):
+    wexa("--libwexa", "main.c", "--no-tcp-nodelay", server.url())
+    assert "wexa_easy_setopt(hnd, WEXAOPT_TCP_NODELAY, 0L);" in Path("main.c").read_text()

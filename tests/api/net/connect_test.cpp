@@ -169,6 +169,20 @@ TEST_F(connecting, shows_the_program_a_prepared_socket_which_it_may_refuse) {
   EXPECT_EQ(client.perform(), WEXAE_ABORTED);
 }
 
+TEST_F(connecting, sends_small_packets_at_once_only_when_asked) {
+  const wexa_sockopt_callback note = [](void* seen, wexa_socket_t socket, WEXAsocketpurpose) {
+    socklen_t length = sizeof(int);
+    getsockopt(socket, IPPROTO_TCP, TCP_NODELAY, seen, &length);
+    return WEXA_SOCKOPT_OK;
+  };
+  for (const long wanted : {0L, 1L}) {
+    int seen = -1;
+    client.set(WEXAOPT_TCP_NODELAY, wanted).set(WEXAOPT_SOCKOPTFUNCTION, note);
+    EXPECT_EQ(client.set(WEXAOPT_SOCKOPTDATA, &seen).perform(), WEXAE_OK);
+    EXPECT_EQ(seen != 0, wanted != 0) << wanted;
+  }
+}
+
 TEST_F(connecting, uses_a_socket_that_the_program_has_connected) {
   const wexa_sockopt_callback connector = [](void* server, wexa_socket_t socket,
                                              WEXAsocketpurpose) {

@@ -76,6 +76,8 @@ TEST_F(tls_connection, offers_what_the_options_say) {
   }
 
   client transfer(insecure + with(WEXAOPT_SSL_ENABLE_ALPN, 0L));
+  EXPECT_EQ(wexa_easy_setopt(transfer.get(), WEXAOPT_TLS13_CIPHERS, "TLS_AES_128_GCM_SHA256"),
+            WEXAE_NOT_BUILT_IN);
   EXPECT_EQ(transfer.perform(url("good", "WWW.Example.test.")), WEXAE_OK);
   EXPECT_EQ(transfer.body, "TLSv1.3 . www.example.test ");
   EXPECT_THAT(transfer.log, Not(HasSubstr("ALPN")));
