@@ -68,7 +68,7 @@ def test_a_step_during_a_transfer_neither_ends_nor_holds_it(wexa, server, wall, 
     result = wexa(*options, "-w", "\n%{time_total} %{time_starttransfer}", url, env=wall.env)
     body, _, times = result.stdout.rpartition(b"\n")
     assert body == BODY
-    assert all(0 <= float(time) < 3600 for time in times.split()), times
+    assert all(0 <= float(figure) < 3600 for figure in times.split()), times
 
 
 def test_a_step_between_attempts_leaves_the_retry_time(wexa, server, wall):
@@ -91,7 +91,7 @@ def test_a_date_is_compared_with_the_time_of_day(wexa, server, wall):
 
 @pytest.fixture
 def silent_listener(wall):
-    """A URL whose server takes the connection, steps the wall clock back and then says nothing."""
+    """The port of a server that takes the connection, steps the wall clock back and says nothing."""
     with socket.create_server(("127.0.0.1", 0)) as listener:
         listener.settimeout(PATIENCE)
         done = threading.Event()
