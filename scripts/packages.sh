@@ -2,7 +2,7 @@
 
 build_packages=(g++ cmake ninja-build ca-certificates libssl-dev libc-ares-dev libssh2-1-dev zlib1g-dev)
 server_packages=(python3 openssl nginx-light dnsmasq-base vsftpd openssh-server openssh-client libnss-wrapper libpam-wrapper)
-test_packages=(libgtest-dev libgmock-dev python3-pytest pkg-config "${server_packages[@]}")
+test_packages=(libgtest-dev libgmock-dev python3-pytest pkg-config faketime "${server_packages[@]}")
 fuzz_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev python3)
 
 as_root() {

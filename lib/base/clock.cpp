@@ -1,7 +1,5 @@
 #include "base/clock.h"
 
-#include <sys/time.h>
-
 namespace wexa {
 namespace {
 
@@ -22,9 +20,13 @@ Duration saturating_diff(time_stamp newer, time_stamp older, int fraction) {
 } // namespace
 
 time_stamp clock_now() {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  return {now.tv_sec, static_cast<int>(now.tv_usec)};
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return {now.tv_sec, static_cast<int>(now.tv_nsec / 1000)};
+}
+
+std::time_t calendar_now() {
+  return std::time(nullptr);
 }
 
 time_stamp operator+(time_stamp start, milliseconds delay) {

@@ -1,4 +1,4 @@
-// Readings of the wall clock, and the time between them.
+// Readings of the clocks, and the time between them.
 #pragma once
 
 #include <chrono>
@@ -12,6 +12,8 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using namespace std::chrono_literals;
 
+/// A reading of the monotonic clock, which setting the time of day does not move. It measures
+/// durations, time-outs and speeds; it is no calendar time and never leaves the library as one.
 /// The default value means "not set".
 struct time_stamp {
   std::time_t second = 0;
@@ -22,6 +24,9 @@ struct time_stamp {
 };
 
 time_stamp clock_now();
+
+/// The time of day, in seconds since 1970, for what is compared with dates.
+std::time_t calendar_now();
 
 /// The delay must not be negative.
 time_stamp operator+(time_stamp start, milliseconds delay);

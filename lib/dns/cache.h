@@ -23,7 +23,7 @@ struct dns_entry {
   bool is_stale(std::time_t now, seconds lifetime) const;
 
   address_list addresses;
-  std::time_t timestamp = permanent; ///< When it was made.
+  std::time_t timestamp = permanent; ///< When it was made: a second of the monotonic clock.
   string host;
   int port = 0;
 };

@@ -89,7 +89,7 @@ WEXAcode on_location(WEXA& transfer, std::string_view value) {
 }
 
 WEXAcode on_retry_after(WEXA& transfer, std::string_view value) {
-  transfer.info.retry_after = parse_retry_after(value, clock_now().second);
+  transfer.info.retry_after = parse_retry_after(value, calendar_now());
   return WEXAE_OK;
 }
 
