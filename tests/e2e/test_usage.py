@@ -159,8 +159,11 @@ def test_a_file_holds_several_operations(wexa, server):
         ("retry a b\n", "Warning: rc:1: warning: 'retry' uses unquoted whitespace"),
         ("config rc\n", "wexa: rc:1: 'config' error encountered when reading a file"),
         ("#" * 10485760, ""),
+        ('proxy ""\n', "wexa: rc:1: 'proxy' requires parameter"),
+        ('\nuser-agent = ""\n', "wexa: rc:2: 'user-agent' requires parameter"),
+        ('output: "" ignored\n', "wexa: rc:1: 'output' requires parameter"),
     ],
-    ids=["garbage", "unquoted", "names itself", "long line"],
+    ids=["garbage", "unquoted", "names itself", "long line", "empty", "empty =", "empty :"],
 )
 def test_a_bad_file_stops_the_run(wexa, content, message):
     Path("rc").write_text(content)

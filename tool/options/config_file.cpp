@@ -113,7 +113,9 @@ std::optional<config_line> parse_config_line(std::string_view line) {
   config_line parsed{wexax::take_while(line, [&](char c) { return !is_separator(c); })};
   wexax::take_while(line, is_separator);
   if (wexax::consume(line, '"')) {
-    parsed.parameter = unquote(line);
+    // An empty parameter counts as none, so that an option that needs one says so.
+    if (std::string value = unquote(line); !value.empty())
+      parsed.parameter = std::move(value);
   } else if (!line.empty()) {
     parsed.parameter = wexax::take_while(line, [](char c) { return !wexax::is_space(c); });
     line = wexax::trim_front(line);

@@ -228,7 +228,8 @@ TEST(config_line, splits_option_and_parameter) {
       {"url a b", "url", "a", true},
       {R"(url = "a \"b\"\t\\\q" ignored)", "url", "a \"b\"\t\\q"},
       {R"(url "open\)", "url", "open"},
-      {R"(user-agent "")", "user-agent", ""},
+      {R"(user-agent "")", "user-agent", std::nullopt},
+      {R"(output "" x)", "output", std::nullopt},
   };
   for (const line_case& c : cases)
     EXPECT_THAT(parse_config_line(c.line),
