@@ -98,6 +98,8 @@ TEST(command_line, refuses_bad_words_with_the_right_result) {
       {{"--rate", "1/25d"}, number_too_large},
       {{"--local-port", "70000"}, bad_use},
       {{"--local-port", "9000-8000"}, bad_use},
+      {{"--local-port", "9000-"}, bad_use},
+      {{"--local-port", "9000 - "}, bad_use},
       {{"--ip-tos", "256"}, number_too_large},
       {{"--ip-tos", "af11"}, bad_number},
       {{"--tls-max", "1.4"}, bad_use},
@@ -126,6 +128,7 @@ TEST(command_line, reads_numbers_with_their_units) {
   EXPECT_EQ(parsed({"--limit-rate", "3k"})->limit_rate, 3072);
   EXPECT_EQ(parsed({"--max-filesize", "5G"})->max_filesize, 5LL << 30);
   EXPECT_EQ(parsed({"--local-port", "4000 - 4009"})->local_port_count, 10);
+  EXPECT_EQ(parsed({"--local-port", "4000 x"})->local_port_count, 1);
   EXPECT_EQ(parsed({"--ip-tos", "VOICE-ADMIT"})->ip_tos, 176);
   EXPECT_EQ(parsed({"-Y", "9"})->speed_time, 30);
   EXPECT_EQ(parsed({"-y", "9"})->speed_limit, 1);
