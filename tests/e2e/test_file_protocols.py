@@ -64,6 +64,16 @@ def test_half_a_file_is_completed_in_either_direction(wexa, site):
     assert local.stat().st_mtime == 1e9
 
 
+@on("ftp", "scp", "sftp")
+def test_an_unreadable_upload_leaves_the_remote_file_alone(wexa, site):
+    pathlib.Path("directory").mkdir()
+    (site.root / "directory").write_text("kept")
+    (site.root / "directory").chmod(0o666)  # so that the server could spoil it
+    errors = wexa(*site.options, "-T", "directory", f"{site.url}/", status=26).stderr
+    assert (site.root / "directory").read_text() == "kept"
+    assert errors.startswith("wexa: cannot open 'directory'\n")
+
+
 @on("scp")
 def test_scp_spoils_no_file_by_resuming_or_appending(wexa, site):
     local, remote = pathlib.Path("file"), site.root / "file"

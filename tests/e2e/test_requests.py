@@ -94,10 +94,11 @@ def test_an_upload_from_a_pipe_is_not_retried_empty(wexa, server):
     assert len(server.requests) == 1
 
 
-def test_a_read_error_fails_the_upload(wexa, server):
+def test_an_unreadable_upload_is_refused_before_any_request(wexa, server):
     Path("directory").mkdir()
-    assert "Is a directory" in wexa("-T", "directory", server.url("/up"), status=26).stderr
-    assert not any(request.complete for request in server.requests)
+    errors = wexa("-T", "directory", server.url("/up"), status=26).stderr
+    assert errors.startswith("wexa: cannot open 'directory'\n")
+    assert not server.requests
 
 
 @pytest.mark.parametrize("name", ["-", "."])
