@@ -40,6 +40,18 @@ HINT = "wexa: try 'wexa --help' for more information\n"
         (["-x", "p", "h"], 4, "wexa: proxy support is disabled in this libwexa\n"),
         (["-G", "-da", "h:x"], 3, "wexa: (3) Could not parse the URL, failed to set query\n"),
         (["--etag-compare", "none", "h"], 26, "wexa: Failed to open none\n"),
+        (
+            ["-w", "@/dev/zero", "h"],
+            26,
+            "wexa: --write-out: /dev/zero is longer than 10485760 bytes\n"
+            "wexa: option -w: error encountered when reading a file\n" + HINT,
+        ),
+        (
+            ["--variable", "v@/dev/zero", "h"],
+            26,
+            "wexa: --variable: /dev/zero is longer than 10485760 bytes\n"
+            "wexa: option --variable: error encountered when reading a file\n" + HINT,
+        ),
         (["-s", "gopher://h"], 1, ""),
     ],
 )

@@ -12,7 +12,6 @@
 namespace tool {
 namespace {
 
-constexpr std::size_t max_line_size = 10485760;
 constexpr int max_config_depth = 10;
 
 struct search_row {
@@ -57,7 +56,7 @@ line_status read_line(std::FILE* file, std::string& line) {
   line.clear();
   for (int c = 0; c != '\n' && (c = std::getc(file)) != EOF;) {
     line += static_cast<char>(c);
-    if (line.size() == max_line_size)
+    if (line.size() == max_setting_size)
       return line_status::failed;
   }
   if (std::ferror(file))

@@ -182,6 +182,23 @@ TEST(command_line, collects_data_from_words_and_files) {
   EXPECT_THAT(texts_of(parsed({"-H", "@" + file})->headers), ElementsAre("A: 1", "B: 2"));
 }
 
+TEST(command_line, reads_a_setting_from_a_file_no_longer_than_a_configuration_line) {
+  const test::temp_dir dir;
+  const std::string longest = dir / "longest";
+  const std::string too_long = dir / "too long";
+  test::write_file(longest, std::string(max_setting_size, 'a'));
+  test::write_file(too_long, std::string(max_setting_size + 1, 'a'));
+  EXPECT_EQ(parsed({"-w", "@" + longest})->write_out->size(), max_setting_size);
+  EXPECT_EQ(parsed({"--variable", "v@" + longest}).global.variables["v"].size(), max_setting_size);
+
+  for (const auto& [option, value] : {std::pair{"--write-out", "@"}, {"--variable", "v@"}}) {
+    parsed line({option, value + too_long});
+    EXPECT_EQ(line.result, param_result::read_error);
+    EXPECT_THAT(line.errors.take(), HasSubstr("wexa: " + (option + (": " + too_long)) +
+                                              " is longer than 10485760 bytes\n"));
+  }
+}
+
 TEST(command_line, pairs_outputs_and_uploads_with_urls_in_order) {
   parsed line({"-sSLo", "first", "-Tup", "a", "b", "-O", "--next", "--remote-name-all", "c",
                "--no-remote-name", "--", "-d"});
