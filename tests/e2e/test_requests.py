@@ -7,6 +7,7 @@ from pathlib import Path
 
 import pytest
 
+import servers.dnsmasq
 from servers.scripted_http import PATIENCE, response
 
 CONTENT = os.urandom(300_000)
@@ -153,3 +154,28 @@ def test_ssh_without_known_hosts_is_refused(wexa, refused_url, arguments):
     assert wexa(*arguments, status=60).stderr.startswith("wexa: " + missing)
     assert "Warning: " + missing in wexa(*arguments, "--hostpubsha256", "x", status=7).stderr
     assert missing not in wexa(*arguments, "--insecure", status=7).stderr
+
+
+def test_the_resolver_and_the_local_address_are_the_ones_given(wexa, server):
+    with servers.dnsmasq.start() as dns:
+        url = server.url("/").replace("127.0.0.1", "site.test")
+        resolver = ["--dns-servers", dns.address, "--dns-ipv4-addr", "127.0.0.1"]
+        wexa(*resolver, "--interface", "host!127.0.0.1", url)
+    assert len(server.requests) == 1
+
+
+@pytest.mark.parametrize(
+    "option, value, status",
+    [
+        ("--dns-servers", "x", 43),
+        ("--dns-ipv4-addr", "x", 43),
+        ("--dns-ipv6-addr", "x", 4),
+        ("--interface", "host!", 43),
+        ("--interface", "if!", 43),
+    ],
+)
+@pytest.mark.parametrize("mode", ["--no-parallel", "--parallel"])
+def test_a_refused_resolver_or_local_address_stops_the_run(wexa, server, mode, option, value, status):
+    errors = wexa(mode, option, value, server.url("/"), status=status).stderr
+    assert errors.startswith(f"wexa: ({status}) cannot use {option} '{value}': ")
+    assert errors.count("\n") == 1 and not server.requests
