@@ -26,6 +26,8 @@ def upload(wexa):
         (["-d", ""], "POST", "/p?q", {"Content-Length": "0"}, b""),
         (["-G", "-da=1"], "GET", "/p?q&a=1", {}, b""),
         (["-IG", "-da=1"], "HEAD", "/p?q&a=1", {}, b""),
+        (["-G", "-da=1", "--url-query", "b=2", "-db"], "GET", "/p?q&a=1&b&b=2", {}, b""),
+        (["-G", "-d", "", "--url-query", "b=2"], "GET", "/p?q&b=2", {}, b""),
         (["--url-query", "a=b c", "-dx"], "POST", "/p?q&a=b+c", {}, b"x"),
         (
             ["--json", "{}", "-H", "accept: text/x"],
