@@ -2,11 +2,13 @@
 
 import os
 import pathlib
+import socket
 
 import pytest
 
 import servers.sshd
 import servers.vsftpd
+from servers.scripted_http import PATIENCE
 
 CONTENT = os.urandom(300_000)
 
@@ -91,3 +93,11 @@ def test_a_changed_host_key_is_refused_unless_it_is_vouched_for(wexa, site):
     login = ["-u", f"{servers.sshd.USER}:{site.password}", "--list-only", f"sftp://127.0.0.1:{site.port}/~/"]
     wexa(*login, status=60)
     assert b"file" in wexa(*login, "--hostpubsha256", site.ed25519_sha256).stdout.split()
+
+
+def test_a_server_that_hangs_up_is_not_blamed_on_an_old_errno(wexa):
+    with socket.create_server(("127.0.0.1", 0)) as listener:
+        with wexa.start("-s", "-S", f"ftp://127.0.0.1:{listener.getsockname()[1]}/") as process:
+            listener.accept()[0].close()
+            errors = process.communicate(timeout=PATIENCE)[1].decode()
+    assert (process.returncode, errors) == (56, "wexa: (56) response reading failed (connection closed)\n")
