@@ -66,6 +66,13 @@ def test_half_a_file_is_completed_in_either_direction(wexa, site):
     assert local.stat().st_mtime == 1e9
 
 
+@on("ftp")
+def test_crlf_reaches_the_stored_file(wexa, site):
+    pathlib.Path("lines").write_bytes(b"one\ntwo\r\nthree\n")
+    wexa(*site.options, "--crlf", "-T", "lines", f"{site.url}/")
+    assert (site.root / "lines").read_bytes() == b"one\r\ntwo\r\nthree\r\n"
+
+
 @on("ftp", "scp", "sftp")
 def test_an_unreadable_upload_leaves_the_remote_file_alone(wexa, site):
     pathlib.Path("directory").mkdir()

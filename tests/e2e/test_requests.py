@@ -59,6 +59,29 @@ def test_options_shape_the_request(wexa, server, arguments, method, target, head
     assert {name: request.headers[name] for name in headers} == headers
 
 
+@pytest.mark.parametrize(
+    "arguments, target",
+    [
+        ([], "/b/c"),
+        (["--path-as-is"], "/a/../b/./c"),
+        (["--path-as-is", "--no-path-as-is"], "/b/c"),
+    ],
+)
+def test_dots_in_the_path_are_kept_on_request(wexa, server, arguments, target):
+    wexa(*arguments, server.url("/a/../b/./c"))
+    assert [request.target for request in server.requests] == [target]
+
+
+def test_crlf_ends_each_line_of_an_upload_with_cr_lf(wexa, server):
+    Path("lines").write_bytes(b"one\ntwo\r\nthree\n\n")
+    wexa("--crlf", "-T", "lines", server.url("/up"))
+    wexa("-T", "lines", server.url("/up"))
+    assert [request.body for request in server.requests] == [
+        b"one\r\ntwo\r\nthree\r\n\r\n",
+        b"one\ntwo\r\nthree\n\n",
+    ]
+
+
 def test_each_upload_goes_to_each_url(wexa, server):
     for name in "ab":
         Path(name).write_text(name)
