@@ -57,8 +57,9 @@ WEXAcode cmd_response::receive(WEXA& transfer, audience told) {
   const auto got = conn_.read(transfer, socket_index::primary, buffer);
   if (got.code)
     return got.code;
+  // A read that failed has said why; this one met the end, and errno is left from before.
   if (got.count == 0)
-    return fail(transfer, WEXAE_RECV_FAILED, "response reading failed (errno: %d)", errno);
+    return fail(transfer, WEXAE_RECV_FAILED, "response reading failed (connection closed)");
   if (told == audience::program)
     transfer.req.header_bytes += got.count;
   return received_.append({buffer.data(), got.count});

@@ -2,11 +2,13 @@
 
 import os
 import pathlib
+import socket
 
 import pytest
 
 import servers.sshd
 import servers.vsftpd
+from servers.scripted_http import PATIENCE
 
 CONTENT = os.urandom(300_000)
 
@@ -64,6 +66,23 @@ def test_half_a_file_is_completed_in_either_direction(wexa, site):
     assert local.stat().st_mtime == 1e9
 
 
+@on("ftp")
+def test_crlf_reaches_the_stored_file(wexa, site):
+    pathlib.Path("lines").write_bytes(b"one\ntwo\r\nthree\n")
+    wexa(*site.options, "--crlf", "-T", "lines", f"{site.url}/")
+    assert (site.root / "lines").read_bytes() == b"one\r\ntwo\r\nthree\r\n"
+
+
+@on("ftp", "scp", "sftp")
+def test_an_unreadable_upload_leaves_the_remote_file_alone(wexa, site):
+    pathlib.Path("directory").mkdir()
+    (site.root / "directory").write_text("kept")
+    (site.root / "directory").chmod(0o666)  # so that the server could spoil it
+    errors = wexa(*site.options, "-T", "directory", f"{site.url}/", status=26).stderr
+    assert (site.root / "directory").read_text() == "kept"
+    assert errors.startswith("wexa: cannot open 'directory'\n")
+
+
 @on("scp")
 def test_scp_spoils_no_file_by_resuming_or_appending(wexa, site):
     local, remote = pathlib.Path("file"), site.root / "file"
@@ -81,3 +100,11 @@ def test_a_changed_host_key_is_refused_unless_it_is_vouched_for(wexa, site):
     login = ["-u", f"{servers.sshd.USER}:{site.password}", "--list-only", f"sftp://127.0.0.1:{site.port}/~/"]
     wexa(*login, status=60)
     assert b"file" in wexa(*login, "--hostpubsha256", site.ed25519_sha256).stdout.split()
+
+
+def test_a_server_that_hangs_up_is_not_blamed_on_an_old_errno(wexa):
+    with socket.create_server(("127.0.0.1", 0)) as listener:
+        with wexa.start("-s", "-S", f"ftp://127.0.0.1:{listener.getsockname()[1]}/") as process:
+            listener.accept()[0].close()
+            errors = process.communicate(timeout=PATIENCE)[1].decode()
+    assert (process.returncode, errors) == (56, "wexa: (56) response reading failed (connection closed)\n")

@@ -124,7 +124,8 @@ def test_a_resume_offset_belongs_to_its_own_file(wexa, server):
 @pytest.mark.parametrize("size", [10, 1 << 20])
 def test_a_full_disk_or_closed_pipe_gives_23(wexa, server, size):
     url = server.on("/body", response(bytes(size)))
-    assert "(23)" in wexa(url, "-o", "/dev/full", status=23).stderr
+    errors = wexa(url, "-o", "/dev/full", status=23).stderr
+    assert "wexa: (23) " in errors and "wexa: wexa: " not in errors
     wexa(url, "-D", "/dev/full", status=23)
     with open("/dev/full", "wb") as full:
         wexa(url, stdout=full, status=23)
@@ -155,5 +156,8 @@ def test_the_three_trace_formats(wexa, server):
     assert re.search(r"^\d\d:\d\d:\d\d\.\d{6} \[0-0\] > GET ", wexa("-svv", url).stderr, re.M)
 
     assert wexa("-s", "--trace", "dump", url).stderr == ""
+    unopened = wexa("--trace", "no/dir", "--no-progress-meter", url).stderr.splitlines()
+    assert unopened[0] == "Warning: Failed to open no/dir, the trace goes to the error output"
+    assert unopened[1].startswith("== Info: ") and "Warning: " not in "".join(unopened[1:])
     assert "<= Recv data, 7 bytes (0x7)\n0000: 2f 74 72 61 63 65 64 " in files()["dump"]
     assert b"\n0000: GET /traced HTTP/1.1\n0016: " in wexa("--trace-ascii", "-", url).stdout

@@ -7,6 +7,7 @@ from pathlib import Path
 
 import pytest
 
+import servers.dnsmasq
 from servers.scripted_http import PATIENCE, response
 
 CONTENT = os.urandom(300_000)
@@ -25,6 +26,8 @@ def upload(wexa):
         (["-d", ""], "POST", "/p?q", {"Content-Length": "0"}, b""),
         (["-G", "-da=1"], "GET", "/p?q&a=1", {}, b""),
         (["-IG", "-da=1"], "HEAD", "/p?q&a=1", {}, b""),
+        (["-G", "-da=1", "--url-query", "b=2", "-db"], "GET", "/p?q&a=1&b&b=2", {}, b""),
+        (["-G", "-d", "", "--url-query", "b=2"], "GET", "/p?q&b=2", {}, b""),
         (["--url-query", "a=b c", "-dx"], "POST", "/p?q&a=b+c", {}, b"x"),
         (
             ["--json", "{}", "-H", "accept: text/x"],
@@ -54,6 +57,29 @@ def test_options_shape_the_request(wexa, server, arguments, method, target, head
     [request] = server.requests
     assert (request.method, request.target, request.body) == (method, target, body)
     assert {name: request.headers[name] for name in headers} == headers
+
+
+@pytest.mark.parametrize(
+    "arguments, target",
+    [
+        ([], "/b/c"),
+        (["--path-as-is"], "/a/../b/./c"),
+        (["--path-as-is", "--no-path-as-is"], "/b/c"),
+    ],
+)
+def test_dots_in_the_path_are_kept_on_request(wexa, server, arguments, target):
+    wexa(*arguments, server.url("/a/../b/./c"))
+    assert [request.target for request in server.requests] == [target]
+
+
+def test_crlf_ends_each_line_of_an_upload_with_cr_lf(wexa, server):
+    Path("lines").write_bytes(b"one\ntwo\r\nthree\n\n")
+    wexa("--crlf", "-T", "lines", server.url("/up"))
+    wexa("-T", "lines", server.url("/up"))
+    assert [request.body for request in server.requests] == [
+        b"one\r\ntwo\r\nthree\r\n\r\n",
+        b"one\ntwo\r\nthree\n\n",
+    ]
 
 
 def test_each_upload_goes_to_each_url(wexa, server):
@@ -94,10 +120,11 @@ def test_an_upload_from_a_pipe_is_not_retried_empty(wexa, server):
     assert len(server.requests) == 1
 
 
-def test_a_read_error_fails_the_upload(wexa, server):
+def test_an_unreadable_upload_is_refused_before_any_request(wexa, server):
     Path("directory").mkdir()
-    assert "Is a directory" in wexa("-T", "directory", server.url("/up"), status=26).stderr
-    assert not any(request.complete for request in server.requests)
+    errors = wexa("-T", "directory", server.url("/up"), status=26).stderr
+    assert errors.startswith("wexa: cannot open 'directory'\n")
+    assert not server.requests
 
 
 @pytest.mark.parametrize("name", ["-", "."])
@@ -152,3 +179,28 @@ def test_ssh_without_known_hosts_is_refused(wexa, refused_url, arguments):
     assert wexa(*arguments, status=60).stderr.startswith("wexa: " + missing)
     assert "Warning: " + missing in wexa(*arguments, "--hostpubsha256", "x", status=7).stderr
     assert missing not in wexa(*arguments, "--insecure", status=7).stderr
+
+
+def test_the_resolver_and_the_local_address_are_the_ones_given(wexa, server):
+    with servers.dnsmasq.start() as dns:
+        url = server.url("/").replace("127.0.0.1", "site.test")
+        resolver = ["--dns-servers", dns.address, "--dns-ipv4-addr", "127.0.0.1"]
+        wexa(*resolver, "--interface", "host!127.0.0.1", url)
+    assert len(server.requests) == 1
+
+
+@pytest.mark.parametrize(
+    "option, value, status",
+    [
+        ("--dns-servers", "x", 43),
+        ("--dns-ipv4-addr", "x", 43),
+        ("--dns-ipv6-addr", "x", 4),
+        ("--interface", "host!", 43),
+        ("--interface", "if!", 43),
+    ],
+)
+@pytest.mark.parametrize("mode", ["--no-parallel", "--parallel"])
+def test_a_refused_resolver_or_local_address_stops_the_run(wexa, server, mode, option, value, status):
+    errors = wexa(mode, option, value, server.url("/"), status=status).stderr
+    assert errors.startswith(f"wexa: ({status}) cannot use {option} '{value}': ")
+    assert errors.count("\n") == 1 and not server.requests

@@ -40,6 +40,18 @@ HINT = "wexa: try 'wexa --help' for more information\n"
         (["-x", "p", "h"], 4, "wexa: proxy support is disabled in this libwexa\n"),
         (["-G", "-da", "h:x"], 3, "wexa: (3) Could not parse the URL, failed to set query\n"),
         (["--etag-compare", "none", "h"], 26, "wexa: Failed to open none\n"),
+        (
+            ["-w", "@/dev/zero", "h"],
+            26,
+            "wexa: --write-out: /dev/zero is longer than 10485760 bytes\n"
+            "wexa: option -w: error encountered when reading a file\n" + HINT,
+        ),
+        (
+            ["--variable", "v@/dev/zero", "h"],
+            26,
+            "wexa: --variable: /dev/zero is longer than 10485760 bytes\n"
+            "wexa: option --variable: error encountered when reading a file\n" + HINT,
+        ),
         (["-s", "gopher://h"], 1, ""),
     ],
 )
@@ -159,8 +171,11 @@ def test_a_file_holds_several_operations(wexa, server):
         ("retry a b\n", "Warning: rc:1: warning: 'retry' uses unquoted whitespace"),
         ("config rc\n", "wexa: rc:1: 'config' error encountered when reading a file"),
         ("#" * 10485760, ""),
+        ('proxy ""\n', "wexa: rc:1: 'proxy' requires parameter"),
+        ('\nuser-agent = ""\n', "wexa: rc:2: 'user-agent' requires parameter"),
+        ('output: "" ignored\n', "wexa: rc:1: 'output' requires parameter"),
     ],
-    ids=["garbage", "unquoted", "names itself", "long line"],
+    ids=["garbage", "unquoted", "names itself", "long line", "empty", "empty =", "empty :"],
 )
 def test_a_bad_file_stops_the_run(wexa, content, message):
     Path("rc").write_text(content)

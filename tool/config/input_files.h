@@ -25,10 +25,17 @@ param_result read_file_bytes(std::string& bytes, std::FILE* file);
 
 /// The same without any NUL, CR and LF, so that the lines are joined.
 param_result read_file_text(std::string& text, std::FILE* file);
+void join_lines(std::string& text);
 
 /// Opens and reads a file, and reports one that cannot be opened.
 param_result read_named_file(const global_config& global, std::string_view name,
                              std::string& content,
                              param_result (*read)(std::string&, std::FILE*) = read_file_bytes);
+
+/// Reads the whole of a file that holds a setting of `option`, such as a format, which may not
+/// be longer than a line of a configuration file: a pipe could otherwise fill the memory.
+/// Reports a file that cannot be opened, and one that is too long.
+param_result read_setting_file(const global_config& global, std::string_view option,
+                               std::string_view name, std::string& content);
 
 } // namespace tool

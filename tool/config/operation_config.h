@@ -17,6 +17,9 @@ struct global_config;
 
 /// Request bodies and other option values are held in memory, and must stay below this.
 inline constexpr std::size_t max_data_size = 0x7fffffff;
+/// A line of a configuration file, or a file that holds one setting such as a format, is at most
+/// this long.
+inline constexpr std::size_t max_setting_size = 10485760;
 
 inline constexpr long default_max_redirs = 50;
 inline constexpr long default_happy_eyeballs_ms = 200;

@@ -148,7 +148,8 @@ param_result variable_set(global_config& global, std::string_view definition) {
   } else if (!consume(rest, '@')) {
     tool_warning(global, "Bad --variable syntax, skipping: %s", definition);
     return param_result::ok;
-  } else if (const auto result = read_named_file(global, rest, value); failed(result)) {
+  } else if (const auto result = read_setting_file(global, "variable", rest, value);
+             failed(result)) {
     return result;
   }
 

@@ -12,7 +12,6 @@
 namespace tool {
 namespace {
 
-constexpr std::size_t max_line_size = 10485760;
 constexpr int max_config_depth = 10;
 
 struct search_row {
@@ -57,7 +56,7 @@ line_status read_line(std::FILE* file, std::string& line) {
   line.clear();
   for (int c = 0; c != '\n' && (c = std::getc(file)) != EOF;) {
     line += static_cast<char>(c);
-    if (line.size() == max_line_size)
+    if (line.size() == max_setting_size)
       return line_status::failed;
   }
   if (std::ferror(file))
@@ -113,7 +112,9 @@ std::optional<config_line> parse_config_line(std::string_view line) {
   config_line parsed{wexax::take_while(line, [&](char c) { return !is_separator(c); })};
   wexax::take_while(line, is_separator);
   if (wexax::consume(line, '"')) {
-    parsed.parameter = unquote(line);
+    // An empty parameter counts as none, so that an option that needs one says so.
+    if (std::string value = unquote(line); !value.empty())
+      parsed.parameter = std::move(value);
   } else if (!line.empty()) {
     parsed.parameter = wexax::take_while(line, [](char c) { return !wexax::is_space(c); });
     line = wexax::trim_front(line);

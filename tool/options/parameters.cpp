@@ -67,10 +67,11 @@ std::optional<port_range> parse_port_range(std::string_view text) {
   const auto first = wexax::take_number<std::uint16_t>(text);
   if (!first)
     return std::nullopt;
-  text = wexax::trim(text);
-  if (!wexax::consume(text, '-') || text.empty())
+  text = wexax::trim_front(text);
+  if (!wexax::consume(text, '-'))
     return port_range{*first, 1};
 
+  // A dash promises the end of the range: without it the range is refused, not narrowed.
   text = wexax::trim_front(text);
   const auto word = wexax::take_until(text, " \t");
   const auto last = wexax::parse_number<std::uint16_t>(word);

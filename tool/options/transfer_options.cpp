@@ -223,9 +223,9 @@ param_result write_out(const option_call& call) {
   if (!wexax::consume(file, '@'))
     return set_text_or_blank<&operation_config::write_out>(call);
   std::string format;
-  if (const auto result = read_named_file(call.global, file, format, read_file_text);
-      failed(result))
+  if (const auto result = read_setting_file(call.global, call.name, file, format); failed(result))
     return result;
+  join_lines(format);
   if (format.empty())
     tool_warning(call.global, "Failed to read %s", input_display_name(file));
   call.config.write_out = format.empty() ? std::nullopt : optional_text(std::move(format));

@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include "config/input_files.h"
+#include "config/messages.h"
 #include "wexax/format.h"
 #include "wexax/scan.h"
 
@@ -107,8 +108,13 @@ std::FILE* tracer::destination() {
       trace_stream_ = stream::borrow(stdout);
     else if (name != error_stream_name)
       trace_stream_ = stream::own(std::fopen(name.c_str(), "w"));
+    if (!trace_stream_) {
+      if (name != error_stream_name)
+        tool_warning(global_, "Failed to open %s, the trace goes to the error output", name);
+      trace_stream_ = stream::borrow(global_.tool_stderr);
+    }
   }
-  return trace_stream_ ? trace_stream_.get() : global_.tool_stderr;
+  return trace_stream_.get();
 }
 
 std::string tracer::line_label(WEXA* handle) const {

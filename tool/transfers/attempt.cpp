@@ -79,7 +79,7 @@ WEXAcode close_output(transfer_item& item, WEXAcode result) {
   if (output.is_open()) {
     if (!output.close() && !result) {
       result = WEXAE_WRITE_FAILED;
-      tool_error(item.global, "wexa: (%d) Failed writing body", result);
+      tool_error(item.global, "(%d) Failed writing body", result);
     }
     if (result && item.config.remove_on_error)
       output.remove();

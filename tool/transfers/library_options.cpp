@@ -173,7 +173,21 @@ void comment_on_custom_method(const operation_config& config) {
                  "want. Consider using -I/--head instead.");
 }
 
-void set_commands_and_conditions(option_writer& out) {
+/// A resolver or a local address that the library refuses would let the transfer go through
+/// the system's own, so the refusal ends it before it starts.
+WEXAcode set_obeyed(option_writer& out, WEXAoption option, const optional_text& value,
+                    std::string_view name) {
+  out.set(option, value);
+  const WEXAcode code = value ? out.last_result() : WEXAE_OK;
+  if (code) {
+    tool_error(out.global, "(%d) cannot use --%s '%s': %s", code, name, *value,
+               wexa_easy_error_text(code));
+    out.config.error_already_shown = true;
+  }
+  return code;
+}
+
+WEXAcode set_commands_and_conditions(option_writer& out) {
   const operation_config& config = out.config;
   out.set_given(WEXAOPT_FILETIME, config.no_body || config.remote_time);
   out.set(WEXAOPT_CRLF, config.crlf);
@@ -187,8 +201,10 @@ void set_commands_and_conditions(option_writer& out) {
   if (config.request)
     comment_on_custom_method(config);
   out.set(WEXAOPT_STDERR, out.global.tool_stderr);
-  out.set(WEXAOPT_INTERFACE, config.interface);
+  if (const WEXAcode code = set_obeyed(out, WEXAOPT_INTERFACE, config.interface, "interface"))
+    return code;
   out.set(WEXAOPT_KRBLEVEL, config.krb);
+  return WEXAE_OK;
 }
 
 void set_progress(option_writer& out) {
@@ -207,10 +223,20 @@ void set_progress(option_writer& out) {
 
 WEXAcode set_connecting(option_writer& out, tracer* trace) {
   const operation_config& config = out.config;
-  out.set_given(WEXAOPT_DNS_SERVERS, config.dns_servers);
-  out.set_given(WEXAOPT_DNS_INTERFACE, config.dns_interface);
-  out.set_given(WEXAOPT_DNS_LOCAL_IP4, config.dns_ipv4_addr);
-  out.set_given(WEXAOPT_DNS_LOCAL_IP6, config.dns_ipv6_addr);
+  struct resolver_setting {
+    WEXAoption option;
+    const optional_text* value;
+    std::string_view name;
+  };
+  const resolver_setting resolver_settings[] = {
+      {WEXAOPT_DNS_SERVERS, &config.dns_servers, "dns-servers"},
+      {WEXAOPT_DNS_INTERFACE, &config.dns_interface, "dns-interface"},
+      {WEXAOPT_DNS_LOCAL_IP4, &config.dns_ipv4_addr, "dns-ipv4-addr"},
+      {WEXAOPT_DNS_LOCAL_IP6, &config.dns_ipv6_addr, "dns-ipv6-addr"},
+  };
+  for (const auto& [option, value, name] : resolver_settings)
+    if (const WEXAcode code = *value ? set_obeyed(out, option, *value, name) : WEXAE_OK)
+      return code;
   out.set(WEXAOPT_TELNETOPTIONS, config.telnet_options);
   out.set(WEXAOPT_CONNECTTIMEOUT_MS, config.connect_timeout_ms);
   out.set_given(WEXAOPT_DOH_URL, config.doh_url);
@@ -343,7 +369,8 @@ WEXAcode set_library_options(transfer_item& item, const run_services& services,
   out.set_given(WEXAOPT_PATH_AS_IS, item.config.path_as_is);
   if (const WEXAcode code = set_known_hosts(out, scheme))
     return code;
-  set_commands_and_conditions(out);
+  if (const WEXAcode code = set_commands_and_conditions(out))
+    return code;
   set_progress(out);
   if (const WEXAcode code = set_connecting(out, services.trace))
     return code;

@@ -141,6 +141,15 @@ void note_terminal(transfer_item& item) {
   item.no_progress = item.global.no_progress;
 }
 
+/// With --get the data goes into the query, ahead of what --url-query adds.
+optional_text query_of(const operation_config& config) {
+  if (!config.get || !config.post_data)
+    return config.url_query;
+  if (!config.url_query || config.post_data->empty())
+    return config.url_query ? config.url_query : config.post_data;
+  return *config.post_data + "&" + *config.url_query;
+}
+
 } // namespace
 
 WEXAcode transfer_source::create_next_transfer(transfer_list& items) {
@@ -168,7 +177,7 @@ WEXAcode transfer_source::begin_operation() {
     return WEXAE_INIT_FAILED;
   state_.emplace(operation_state{
       .urls = url_state(config),
-      .query = config.get && config.post_data ? config.post_data : config.url_query,
+      .query = query_of(config),
       .ca_dir_from_env = take_ca_from_environment(config),
   });
   return WEXAE_OK;

@@ -22,7 +22,9 @@ bool upload_source::open() {
   if (!is_stdin()) {
     file_.reset(::open(name_.c_str(), O_RDONLY));
     struct stat status {};
-    if (!file_ || ::fstat(fd(), &status) != 0) {
+    // A directory opens but cannot be read; found only at the first read, it would leave an
+    // emptied file at the other end, where the upload has already begun.
+    if (!file_ || ::fstat(fd(), &status) != 0 || S_ISDIR(status.st_mode)) {
       tool_usage_hint(global_.tool_stderr, "cannot open '%s'", name_);
       return false;
     }

@@ -98,6 +98,8 @@ TEST(command_line, refuses_bad_words_with_the_right_result) {
       {{"--rate", "1/25d"}, number_too_large},
       {{"--local-port", "70000"}, bad_use},
       {{"--local-port", "9000-8000"}, bad_use},
+      {{"--local-port", "9000-"}, bad_use},
+      {{"--local-port", "9000 - "}, bad_use},
       {{"--ip-tos", "256"}, number_too_large},
       {{"--ip-tos", "af11"}, bad_number},
       {{"--tls-max", "1.4"}, bad_use},
@@ -126,6 +128,7 @@ TEST(command_line, reads_numbers_with_their_units) {
   EXPECT_EQ(parsed({"--limit-rate", "3k"})->limit_rate, 3072);
   EXPECT_EQ(parsed({"--max-filesize", "5G"})->max_filesize, 5LL << 30);
   EXPECT_EQ(parsed({"--local-port", "4000 - 4009"})->local_port_count, 10);
+  EXPECT_EQ(parsed({"--local-port", "4000 x"})->local_port_count, 1);
   EXPECT_EQ(parsed({"--ip-tos", "VOICE-ADMIT"})->ip_tos, 176);
   EXPECT_EQ(parsed({"-Y", "9"})->speed_time, 30);
   EXPECT_EQ(parsed({"-y", "9"})->speed_limit, 1);
@@ -179,6 +182,23 @@ TEST(command_line, collects_data_from_words_and_files) {
   EXPECT_THAT(texts_of(parsed({"-H", "@" + file})->headers), ElementsAre("A: 1", "B: 2"));
 }
 
+TEST(command_line, reads_a_setting_from_a_file_no_longer_than_a_configuration_line) {
+  const test::temp_dir dir;
+  const std::string longest = dir / "longest";
+  const std::string too_long = dir / "too long";
+  test::write_file(longest, std::string(max_setting_size, 'a'));
+  test::write_file(too_long, std::string(max_setting_size + 1, 'a'));
+  EXPECT_EQ(parsed({"-w", "@" + longest})->write_out->size(), max_setting_size);
+  EXPECT_EQ(parsed({"--variable", "v@" + longest}).global.variables["v"].size(), max_setting_size);
+
+  for (const auto& [option, value] : {std::pair{"--write-out", "@"}, {"--variable", "v@"}}) {
+    parsed line({option, value + too_long});
+    EXPECT_EQ(line.result, param_result::read_error);
+    EXPECT_THAT(line.errors.take(), HasSubstr("wexa: " + (option + (": " + too_long)) +
+                                              " is longer than 10485760 bytes\n"));
+  }
+}
+
 TEST(command_line, pairs_outputs_and_uploads_with_urls_in_order) {
   parsed line({"-sSLo", "first", "-Tup", "a", "b", "-O", "--next", "--remote-name-all", "c",
                "--no-remote-name", "--", "-d"});
@@ -228,7 +248,8 @@ TEST(config_line, splits_option_and_parameter) {
       {"url a b", "url", "a", true},
       {R"(url = "a \"b\"\t\\\q" ignored)", "url", "a \"b\"\t\\q"},
       {R"(url "open\)", "url", "open"},
-      {R"(user-agent "")", "user-agent", ""},
+      {R"(user-agent "")", "user-agent", std::nullopt},
+      {R"(output "" x)", "output", std::nullopt},
   };
   for (const line_case& c : cases)
     EXPECT_THAT(parse_config_line(c.line),
