@@ -27,33 +27,35 @@ std::string verb_of(const std::string& command) {
   return command.substr(0, command.find(' '));
 }
 
-/// One data connection, on which it sends what it is given, or reads to the end.
+/// One data connection, on which a script talks.
 class data_port {
 public:
   ~data_port() {
     if (!started_)
-      bytes_.set_value("");
+      script_.set_value({});
   }
 
   int port() const { return server_.port(); }
-  void move(std::optional<std::string> bytes) {
+  void move(scripted_server::script talk) {
     started_ = true;
-    bytes_.set_value(std::move(bytes));
+    script_.set_value(std::move(talk));
     moved_.get_future().wait_for(std::chrono::seconds(30));
   }
 
 private:
   bool started_ = false;
-  std::promise<std::optional<std::string>> bytes_;
+  std::promise<scripted_server::script> script_;
   std::promise<void> moved_;
   scripted_server server_{[this](peer& client) {
-    if (const auto bytes = bytes_.get_future().get())
-      client.write(*bytes);
-    else
-      client.read_to_end();
+    if (const auto talk = script_.get_future().get())
+      talk(client);
     moved_.set_value();
   }};
 };
+
+scripted_server::script sending(std::string bytes) {
+  return [bytes = std::move(bytes)](peer& client) { client.write(bytes); };
+}
 
 } // namespace
 
@@ -74,12 +76,12 @@ std::string commands(const transfer& done, std::string_view first) {
   return joined;
 }
 
-scripted_ftp::scripted_ftp(ftp_replies replies, std::size_t cut_at)
+scripted_ftp::scripted_ftp(ftp_replies replies, std::size_t cut_at, scripted_server::script data)
     : replies_([&] {
         replies.insert(usual_replies.begin(), usual_replies.end());
         return replies;
       }()),
-      cut_at_(cut_at) {}
+      cut_at_(cut_at), data_(std::move(data)) {}
 
 std::string scripted_ftp::reply_to(const std::string& command, int data_port) const {
   for (const auto& key : {command, verb_of(command)})
@@ -87,8 +89,9 @@ std::string scripted_ftp::reply_to(const std::string& command, int data_port) co
       return replies_.at(key);
   if (command == "EPSV")
     return "229 (|||" + std::to_string(data_port) + "|)";
+  // Nothing listens at that address: a client must take the port and keep its own peer's address.
   if (command == "PASV")
-    return "227 (10,9,8,7," + std::to_string(data_port / 256) + "," +
+    return "227 (127,0,0,2," + std::to_string(data_port / 256) + "," +
            std::to_string(data_port % 256) + ")";
   return "200 Fine";
 }
@@ -113,9 +116,9 @@ void scripted_ftp::serve(peer& client) const {
     if (!data || !reply.starts_with("150"))
       continue;
     if (verb == "STOR")
-      data->move(std::nullopt);
+      data->move([](peer& uploader) { uploader.read_to_end(); });
     else
-      data->move(replies_.at(verb == "LIST" ? "<listing>" : "<file>"));
+      data->move(data_ ? data_ : sending(replies_.at(verb == "LIST" ? "<listing>" : "<file>")));
     say(replies_.at("<final>"));
   }
 }

@@ -21,8 +21,10 @@ using ftp_replies = std::map<std::string, std::string>;
 /// passive mode, it sends the reply "<file>" or "<listing>" as the data, and then "<final>".
 class scripted_ftp {
 public:
-  /// It hangs up rather than send more than `cut_at` bytes on a control connection.
-  explicit scripted_ftp(ftp_replies replies = {}, std::size_t cut_at = std::string::npos);
+  /// It hangs up rather than send more than `cut_at` bytes on a control connection. A `data`
+  /// script, when there is one, talks on the data connections of RETR and LIST instead.
+  explicit scripted_ftp(ftp_replies replies = {}, std::size_t cut_at = std::string::npos,
+                        scripted_server::script data = {});
 
   std::string url(std::string_view path = "/f") const { return server_.url(path, "ftp"); }
 
@@ -32,6 +34,7 @@ private:
 
   ftp_replies replies_;
   std::size_t cut_at_;
+  scripted_server::script data_;
   scripted_server server_{[this](peer& client) { serve(client); }};
 };
 

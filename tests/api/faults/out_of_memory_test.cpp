@@ -12,6 +12,7 @@
 #include <wexa/wexa.h>
 
 #include "support/files.h"
+#include "support/own_heap.h"
 #include "support/real_server.h"
 
 // These exist only under the leak sanitizer.
@@ -60,14 +61,7 @@ void heap_free(void* block) {
   std::free(block);
 }
 
-/// Only the first start chooses the functions, so this one comes before every test of the program.
-const struct library {
-  library() {
-    wexa_library_init_alloc(WEXA_INIT_DEFAULT, heap_malloc, heap_free, heap_realloc, heap_strdup,
-                            heap_calloc);
-  }
-  ~library() { wexa_library_cleanup(); }
-} started;
+const library_on_own_heap started(heap_malloc, heap_free, heap_realloc, heap_strdup, heap_calloc);
 
 auto open_descriptors() {
   return std::distance(std::filesystem::directory_iterator("/dev/fd"), {});
