@@ -50,7 +50,8 @@ def faults_in(root):
     lib = (root / "lib").resolve()
     rank = ranks(root)
     folders = {path.name for path in lib.iterdir() if path.is_dir()}
-    yield from (f"lib/{name}/ is not in the list in ARCHITECTURE.md" for name in sorted(folders - rank.keys()))
+    for name in sorted(folders - rank.keys()):
+        yield f"lib/{name}/ is not in the list in ARCHITECTURE.md"
     for source in sorted(path for path in lib.rglob("*") if path.suffix in (".h", ".cpp")):
         own = folder_of(lib, source)
         where = source.relative_to(lib.parent)
@@ -61,7 +62,8 @@ def faults_in(root):
             target = match and resolve(lib, source, match.group(1))
             other = target and folder_of(lib, target)
             if own in rank and other in rank and other != own and rank[other] >= rank[own]:
-                yield f'{where}:{number}: {own}/ includes "{match.group(1)}" from {other}/, which is not below it'
+                included = f'"{match.group(1)}" from {other}/'
+                yield f"{where}:{number}: {own}/ includes {included}, which is not below it"
 
 
 def main():

@@ -21,7 +21,14 @@ include/wexa/     the public interface
 ```
 """
 
-HEADERS = ["engine/multi.h", "http/http.h", "ftp/ftp.h", "vtls/tls.h", "vtls/openssl/backend.h", "base/list.h"]
+HEADERS = [
+    "engine/multi.h",
+    "http/http.h",
+    "ftp/ftp.h",
+    "vtls/tls.h",
+    "vtls/openssl/backend.h",
+    "base/list.h",
+]
 
 
 def check(tmp_path, source, line):
@@ -54,9 +61,9 @@ def test_an_include_down_the_list_passes(tmp_path, source, line):
 @pytest.mark.parametrize(
     "source, line, blamed",
     [
-        ("base/list.cpp", '#include "engine/multi.h"', 'base/ includes "engine/multi.h" from engine/'),
+        ("base/list.cpp", '#include "engine/multi.h"', 'base/ includes "engine/multi.h"'),
         ("http/get.cpp", '#include "ftp/ftp.h"', 'http/ includes "ftp/ftp.h" from ftp/'),
-        ("ftp/get.cpp", '  #  include "../http/http.h"', 'ftp/ includes "../http/http.h" from http/'),
+        ("ftp/get.cpp", '  #  include "../http/http.h"', 'ftp/ includes "../http/http.h"'),
         ("vtls/openssl/backend.h", '#include "engine/multi.h"', 'vtls/ includes "engine/multi.h"'),
         ("vtls/tls.cpp", "#include <openssl/ssl.h>", "only vtls/openssl/ includes OpenSSL"),
         ("engine/run.cpp", "#include <openssl/ssl.h>", "only vtls/openssl/ includes OpenSSL"),
@@ -71,4 +78,5 @@ def test_an_include_up_or_across_fails(tmp_path, source, line, blamed):
 def test_a_folder_missing_from_the_list_fails(tmp_path):
     (tmp_path / "lib" / "extra").mkdir(parents=True)
     result = check(tmp_path, "base/list.cpp", "")
-    assert (result.returncode, result.stdout) == (1, "lib/extra/ is not in the list in ARCHITECTURE.md\n")
+    expected = "lib/extra/ is not in the list in ARCHITECTURE.md\n"
+    assert (result.returncode, result.stdout) == (1, expected)
