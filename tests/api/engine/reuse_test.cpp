@@ -7,6 +7,14 @@
 namespace test {
 namespace {
 
+/// Waits, for at most 20 s, until the peer's bytes or its close can be read on the transfer's last
+/// connection.
+bool readable(const transfer& connected) {
+  pollfd last{.events = POLLIN};
+  return wexa_easy_info(connected.get(), WEXAINFO_SOCKET, &last.fd) == WEXAE_OK &&
+         poll(&last, 1, 20000) == 1;
+}
+
 TEST(Reuse, OneConnectionServesAHandlesTransfersFromNginx) {
   const real_server nginx("nginx");
   const std::string bytes = random_bytes(200000);
@@ -47,9 +55,7 @@ TEST(Reuse, NotOfAConnectionThatThePeerHasClosed) {
   scripted_server server(http_reply("once"));
   transfer get(server.url());
   ASSERT_EQ(get.perform(), WEXAE_OK);
-  pollfd closed{.events = POLLIN};
-  ASSERT_EQ(wexa_easy_info(get.get(), WEXAINFO_SOCKET, &closed.fd), WEXAE_OK);
-  ASSERT_EQ(poll(&closed, 1, 20000), 1);
+  ASSERT_TRUE(readable(get));
   EXPECT_EQ(get.perform(), WEXAE_OK);
   EXPECT_THAT(get.log, HasSubstr("Connection 0 seems to be dead"));
 }
@@ -132,12 +138,31 @@ TEST_F(Share, PruningLeavesTheInputOfAConnectOnlyConnectionAlone) {
   });
   transfer raw(greeter.url());
   ASSERT_EQ(raw.set(WEXAOPT_SHARE, share).set(WEXAOPT_CONNECT_ONLY, 1L).perform(), WEXAE_OK);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // Until the next pruning is due.
-  ASSERT_EQ(transfer(server.url()).set(WEXAOPT_SHARE, share).perform(), WEXAE_OK);
+  ASSERT_TRUE(readable(raw)); // On any other connection, waiting input would be a sign of death.
+
+  // A connection that its peer has closed, in another bundle, shows when the pool is pruned:
+  // at most once a second, as a transfer starts.
+  scripted_server closer(http_reply("once"));
+  transfer closed(closer.url());
+  ASSERT_EQ(closed.set(WEXAOPT_SHARE, share).perform(), WEXAE_OK);
+  ASSERT_TRUE(readable(closed));
+  const std::string pruned =
+      "Connection " + std::to_string(closed.number(WEXAINFO_CONN_ID)) + " seems to be dead";
+  transfer next(server.url());
+  next.set(WEXAOPT_SHARE, share);
+  for (int tries = 0; tries < 100; ++tries) {
+    ASSERT_EQ(next.perform(), WEXAE_OK);
+    if (next.log.find(pruned) != std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_THAT(next.log, HasSubstr(pruned));
+
   char greeting = 0;
   std::size_t count = 0;
-  EXPECT_THAT(wexa_easy_raw_recv(raw.get(), &greeting, 1, &count),
-              testing::AnyOf(WEXAE_OK, WEXAE_WOULD_BLOCK));
+  EXPECT_EQ(wexa_easy_raw_recv(raw.get(), &greeting, 1, &count), WEXAE_OK);
+  EXPECT_EQ(count, 1U);
+  EXPECT_EQ(greeting, '!');
 }
 
 } // namespace
