@@ -111,8 +111,12 @@ WEXAcode easy_pause(WEXA& transfer, io_direction paused) {
     if (changed && multi.update_timer())
       return WEXAE_ABORTED;
   }
-  if (wants_out(before) && !req.send_paused)
-    reader_unpause_all(transfer);
+  // Only a transfer that is sending its body has readers that may be paused.
+  const multi_state state = transfer.multi.state;
+  const bool transferring = state == multi_state::transfer || state == multi_state::rate_wait;
+  if (wants_out(before) && !req.send_paused && transferring)
+    if (const auto code = reader_unpause_all(transfer))
+      return code;
   if (const auto code = deliver_held_output(transfer))
     return code;
   return changed && multi.update_sockets(transfer) ? WEXAE_ABORTED : WEXAE_OK;

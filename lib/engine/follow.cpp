@@ -69,8 +69,9 @@ void switch_to_get(WEXA& transfer) {
 }
 
 void announce_request(WEXA& transfer) {
-  info_message(transfer, "Issue another request to this URL: '%s'",
-               view_or_empty(transfer.state.url));
+  if (transfer.set.verbose)
+    info_message(transfer, "Issue another request to this URL: '%s'",
+                 url_hiding_password(view_or_empty(transfer.state.url)));
 }
 
 WEXAcode restart_request(WEXA& transfer) {

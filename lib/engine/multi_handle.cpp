@@ -52,6 +52,7 @@ WEXAMcode multi_handle::attach(WEXA& transfer) {
     return code;
   }
   transfer.multi.state = multi_state::start;
+  transfer.multi.result = WEXAE_OK;
   process_.append(transfer.multi.list_node);
   pool_.closer().adopt_settings(transfer.set);
   pool_of(transfer)->xfer_init(transfer);
@@ -66,8 +67,13 @@ WEXAMcode multi_handle::detach(WEXA& transfer) noexcept {
 
 void multi_handle::release(WEXA& transfer) noexcept {
   if (transfer.conn) {
+    const multi_state state = transfer.multi.state;
+    const bool premature = state < multi_state::complete;
+    // The peer may be midway through an answer that nobody will read.
+    if (premature && state > multi_state::do_start)
+      transfer.conn->close_after_use = true;
     const sigpipe_guard guard(transfer);
-    static_cast<void>(multi_done(transfer, WEXAE_OK, true));
+    static_cast<void>(multi_done(transfer, transfer.multi.result, premature));
   }
   transfer.multi.state = multi_state::complete;
   transfer.multi.list_node.remove();

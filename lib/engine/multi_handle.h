@@ -102,7 +102,8 @@ private:
   void resume(WEXA& transfer) noexcept;
   /// Consumes the timers of the next transfer that is due, and gives it; null when none is.
   WEXA* take_due(time_stamp now) noexcept;
-  WEXAMcode run_due(time_stamp now, sigpipe_guard& guard, bool& closer_due) noexcept;
+  /// Runs the transfers whose timers are due; `ran` tells whether there were any.
+  WEXAMcode run_due(time_stamp now, sigpipe_guard& guard, bool& closer_due, bool& ran) noexcept;
   void run_closer(sigpipe_guard& guard) noexcept;
   void withdraw_sockets(WEXA& transfer) noexcept;
 

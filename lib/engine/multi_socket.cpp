@@ -19,10 +19,11 @@ WEXAMcode multi_handle::socket_event(wexa_socket_t socket) noexcept {
   }
 
   sigpipe_guard guard;
-  WEXAMcode result = run_due(now, guard, closer_due);
+  bool ran = false;
+  WEXAMcode result = run_due(now, guard, closer_due, ran);
   // Those transfers may have made themselves or others due.
-  if (!result)
-    result = run_due(clock_now(), guard, closer_due);
+  if (!result && ran)
+    result = run_due(clock_now(), guard, closer_due, ran);
   if (closer_due)
     run_closer(guard);
   return result;
@@ -38,19 +39,26 @@ WEXAMcode multi_handle::socket_all() noexcept {
   return WEXAME_OK;
 }
 
-WEXAMcode multi_handle::run_due(time_stamp now, sigpipe_guard& guard, bool& closer_due) noexcept {
+WEXAMcode multi_handle::run_due(time_stamp now, sigpipe_guard& guard, bool& closer_due,
+                                bool& ran) noexcept {
+  // A socket callback that failed inside one transfer's step has made the handle dead, and the
+  // others that are due still run, to end with that. A failed update here ends the pass.
+  WEXAMcode result = WEXAME_OK;
   while (WEXA* transfer = take_due(now)) {
     if (transfer->internal) {
       closer_due = true;
       continue;
     }
+    ran = true;
     guard.apply(*transfer);
-    if (const auto code = multi_step_transfer(*transfer))
-      return code;
+    if (const auto code = multi_step_transfer(*transfer)) {
+      result = code;
+      continue;
+    }
     if (const auto code = update_sockets(*transfer))
       return code;
   }
-  return WEXAME_OK;
+  return result;
 }
 
 WEXAMcode multi_handle::update_sockets(WEXA& transfer) noexcept {

@@ -76,6 +76,7 @@ WEXAMcode state_machine::run() noexcept {
                            : catch_out_of_memory(WEXAE_OUT_OF_MEMORY, [&] { return pass(); });
   } while (!result && again_ && state_ != multi_state::complete);
 
+  transfer_.multi.result = result;
   if (result)
     abandon(result);
   if (result || state_ == multi_state::complete)

@@ -38,6 +38,13 @@ parsed_offset parse_range_start(std::string_view value) {
   return wexax_parse_offset(value);
 }
 
+parsed_offset parse_range_length(std::string_view value) {
+  const auto slash = value.find('/');
+  if (slash == std::string_view::npos)
+    return {parse_status::no_number, 0, value};
+  return wexax_parse_offset(value.substr(slash + 1));
+}
+
 seconds parse_retry_after(std::string_view value, std::time_t now) {
   if (const auto number = wexax_parse_offset(value); number.value != 0)
     return seconds(number.value);

@@ -22,6 +22,9 @@ wexax::parsed_offset parse_content_length(std::string_view value);
 /// The first byte that a Content-Range names; it may name none.
 wexax::parsed_offset parse_range_start(std::string_view value);
 
+/// The whole resource's length after the '/' of a Content-Range; "*" or none names no number.
+wexax::parsed_offset parse_range_length(std::string_view value);
+
 /// A number of seconds or a date. Anything else, and a date that has passed, is no wait.
 seconds parse_retry_after(std::string_view value, std::time_t now);
 

@@ -24,7 +24,10 @@ public:
   wexa_off_t total_length() const override { return total_size_; }
   bool needs_rewind() const override { return delivered_ > 0; }
   WEXAcode rewind(WEXA& transfer) override { return restart_form(transfer, form_); }
-  void unpause() override { form_.resume(); }
+  WEXAcode unpause() override {
+    form_.resume();
+    return WEXAE_OK;
+  }
 
   read_result read(WEXA& transfer, std::span<char> buffer) override {
     if (sticky_error_) {

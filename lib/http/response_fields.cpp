@@ -56,6 +56,14 @@ WEXAcode on_connection(WEXA& transfer, std::string_view value) {
 }
 
 WEXAcode on_content_range(WEXA& transfer, std::string_view value) {
+  // A 416 means the resumed download is complete only if the resource is not shorter than the
+  // part already here; a shorter one was replaced, and what is here is not the server's.
+  if (nothing_left_to_resume(transfer)) {
+    const auto length = parse_range_length(value);
+    if (length && length.value < transfer.state.resume_from)
+      return fail(transfer, WEXAE_RESUME_FAILED, "Offset (%lld) was beyond file size (%lld)",
+                  transfer.state.resume_from, length.value);
+  }
   const auto start = parse_range_start(value);
   if (start && start.value == transfer.state.resume_from)
     transfer.req.range_confirmed = true;

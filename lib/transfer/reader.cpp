@@ -160,9 +160,11 @@ bool reader_any_needs_rewind(WEXA& transfer) {
   return needed;
 }
 
-void reader_unpause_all(WEXA& transfer) {
+WEXAcode reader_unpause_all(WEXA& transfer) {
   for (auto& link : transfer.req.readers)
-    link.unpause();
+    if (const auto code = link.unpause())
+      return code;
+  return WEXAE_OK;
 }
 
 void reader_done_all(WEXA& transfer, bool premature) {

@@ -37,7 +37,8 @@ public:
   /// Whether the body cannot be sent again without rewind().
   virtual bool needs_rewind() const { return false; }
   virtual WEXAcode rewind(WEXA&) { return WEXAE_OK; }
-  virtual void unpause() {}
+  /// Sending goes on after a pause.
+  virtual WEXAcode unpause() { return WEXAE_OK; }
   /// The upload has ended.
   virtual void done(WEXA&, bool /*premature*/) {}
 
@@ -69,7 +70,8 @@ wexa_off_t reader_source_length(const WEXA& transfer);
 
 WEXAcode reader_resume_at(WEXA& transfer, wexa_off_t offset);
 bool reader_any_needs_rewind(WEXA& transfer);
-void reader_unpause_all(WEXA& transfer);
+/// Stops at the first reader that fails.
+[[nodiscard]] WEXAcode reader_unpause_all(WEXA& transfer);
 void reader_done_all(WEXA& transfer, bool premature);
 
 /// Drops the writers, and the readers unless their rewind is scheduled.

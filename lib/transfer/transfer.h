@@ -60,6 +60,7 @@ struct multi_membership {
   explicit multi_membership(WEXA& transfer) : list_node(transfer), message_node(transfer) {}
 
   multi_state state = multi_state::start;
+  WEXAcode result = WEXAE_OK; ///< Of the last step; a transfer detached midway ends with it.
   dlist_node<WEXA> list_node;
   dlist_node<WEXA> message_node;
   wexa_message message{};

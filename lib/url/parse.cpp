@@ -158,6 +158,20 @@ std::optional<std::string_view> leading_scheme(std::string_view text, bool guess
   return scheme;
 }
 
+string url_hiding_password(std::string_view url) {
+  auto rest = url;
+  if (const auto scheme = leading_scheme(rest, true)) {
+    rest.remove_prefix(scheme->size() + 1);
+    take_while(rest, [](char c) { return c == '/'; });
+  }
+  const auto [login, host] = split_at_first(take_until(rest, "/?#"), '@');
+  const auto password = split_at_first(login, ':').after;
+  if (!host || !password || password->empty())
+    return string(url);
+  const auto start = static_cast<std::size_t>(password->data() - url.data());
+  return format("%s****%s", url.substr(0, start), url.substr(start + password->size()));
+}
+
 WEXAUcode parse_url(std::string_view text, unsigned flags, WEXAU& url) {
   if (has_forbidden_bytes(text, flags))
     return WEXAUE_MALFORMED;

@@ -166,8 +166,16 @@ WEXAcode to_transfer_code(WEXAUcode code) {
 using namespace wexa;
 
 WEXAUcode WEXAU::get(WEXAUpart part, string& text, unsigned flags) const {
-  if (part == WEXAUP_URL)
-    return build_url(*this, flags, text);
+  // Each part fits the limit, but all of them together need not.
+  if (part == WEXAUP_URL) {
+    string built;
+    if (const auto code = build_url(*this, flags, built))
+      return code;
+    if (built.size() >= max_input_length)
+      return WEXAUE_TOO_LARGE;
+    text = std::move(built);
+    return WEXAUE_OK;
+  }
   const auto* row = find_part(part);
   if (!row)
     return WEXAUE_UNKNOWN_PART;

@@ -38,6 +38,10 @@ namespace wexa {
 /// "host:80" for a host and its port.
 std::optional<std::string_view> leading_scheme(std::string_view text, bool guess);
 
+/// The URL as a verbose line may show it: a password in it reads "****". The rest stays as given,
+/// and text that is no URL is split as the parser would split it.
+string url_hiding_password(std::string_view url);
+
 /// The transfer's failure for a URL that was refused.
 WEXAcode to_transfer_code(WEXAUcode code);
 

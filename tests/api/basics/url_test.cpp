@@ -167,6 +167,17 @@ TEST_F(url, is_built_from_parts) {
   EXPECT_EQ(get(WEXAUP_QUERY, WEXAUF_DECODE), "x=1&c=d e=");
 }
 
+TEST_F(url, a_whole_url_is_no_longer_than_any_part_may_be) {
+  const std::string half(3999990, 'a');
+  ASSERT_EQ(set(WEXAUP_URL, "http://h/"), WEXAUE_OK);
+  ASSERT_EQ(set(WEXAUP_PATH, half.c_str()), WEXAUE_OK);
+  ASSERT_EQ(set(WEXAUP_QUERY, half.c_str()), WEXAUE_OK);
+  EXPECT_EQ(get().size(), 7999990u);
+  ASSERT_EQ(set(WEXAUP_FRAGMENT, "0123456789"), WEXAUE_OK);
+  EXPECT_EQ(get().substr(0, 20), "!31"); // not the whole text, if it fails
+  EXPECT_EQ(get(WEXAUP_FRAGMENT), "0123456789");
+}
+
 TEST(escaping, encodes_and_decodes_any_byte) {
   EXPECT_EQ(take(wexa_urlencode("a b/~\0\xff", 7)), "a%20b%2F~%00%FF");
   EXPECT_EQ(take(wexa_urlencode("", 0)), "");

@@ -80,6 +80,15 @@ TEST_F(Redirect, NothingOfItOutlivesTheTransfer) {
   EXPECT_THAT(get.body, Not(HasSubstr("Referer")));
 }
 
+TEST_F(Redirect, TheTraceHidesThePasswordOfTheUrl) {
+  const std::string login = "anna:secret@127.0.0.1:" + std::to_string(server.port());
+  ASSERT_EQ(get.perform("http://" + login + "/302//end"), WEXAE_OK);
+  EXPECT_THAT(get.log,
+              HasSubstr("Issue another request to this URL: 'http://anna:****@127.0.0.1:"));
+  EXPECT_THAT(get.log, Not(HasSubstr("secret")));
+  EXPECT_EQ(get.text(WEXAINFO_EFFECTIVE_URL), "http://" + login + "/end");
+}
+
 TEST_F(Redirect, TheLoginStaysWithItsServerAndOutOfTheUrl) {
   scripted_server other(answering(redirect_or_echo));
   get.set(WEXAOPT_USERPWD, "user:secret").set(WEXAOPT_PORT, long{server.port()});

@@ -146,7 +146,11 @@ TEST(http_response, a_resumed_download_takes_only_what_continues_it) {
                     {ok + five_bytes, "", WEXAE_RANGE_FAILED, no_ranges},
                     {"no head", "", WEXAE_RANGE_FAILED, no_ranges},
                     {ok + "Content-Length: 7\r\n\r\nhave it", ""},
-                    {"HTTP/1.1 416 Beyond\r\n" + five_bytes, ""}},
+                    {"HTTP/1.1 416 Beyond\r\n" + five_bytes, ""},
+                    {"HTTP/1.1 416 Beyond\r\nContent-Range: bytes */7\r\n" + five_bytes, ""},
+                    {"HTTP/1.1 416 Beyond\r\nContent-Range: bytes */*\r\n" + five_bytes, ""},
+                    {"HTTP/1.1 416 Beyond\r\nContent-Range: bytes */6\r\n" + five_bytes, "",
+                     WEXAE_RESUME_FAILED, "Offset (7) was beyond file size (6)"}},
                    setup);
 }
 

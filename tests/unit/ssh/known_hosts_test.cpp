@@ -55,6 +55,17 @@ TEST(known_hosts, changes_nothing_but_the_one_entry) {
   auto shared = without("host,");
   EXPECT_EQ(without_known_host(file, entries[0]), shared.erase(shared.find("  db"), 2));
 
+  const struct {
+    std::string_view line;
+    std::string_view kept;
+  } shared_lines[] = {
+      {"host,#odd,db ssh-rsa KEY\n", "db,#odd ssh-rsa KEY\n"},
+      {"host,#odd,#other ssh-rsa KEY\n", ""},
+      {"#odd,host ssh-rsa KEY\n", "#odd,host ssh-rsa KEY\n"},
+  };
+  for (const auto& each : shared_lines)
+    EXPECT_EQ(without_known_host(each.line, {"host", "ssh-rsa", "KEY"}), each.kept) << each.line;
+
   const known_host added{"new", "ssh-rsa", "KEY"};
   EXPECT_EQ(known_host_addition(file, added), "\nnew ssh-rsa KEY\n");
   EXPECT_EQ(known_host_addition("", added), "new ssh-rsa KEY\n");
