@@ -219,7 +219,8 @@ WEXAMcode wexa_multi_collect_waitfds(WEXAM* multi, wexa_waitfd* fds, unsigned in
   });
 }
 
-// The events do not matter: a transfer tries whatever it is waiting for.
+// The events pick nothing more than the socket does: a transfer, or the shutdown of the connection
+// that owns the socket, tries whatever it is waiting for.
 WEXAMcode wexa_multi_socket_event(WEXAM* multi, wexa_socket_t socket, int, int* running) {
   return wexa_multi_socket(multi, socket, running);
 }

@@ -65,9 +65,26 @@ void conn_closer::discard(WEXA& transfer, connection_ptr conn, bool dead) noexce
 
 void conn_closer::perform() noexcept {
   for (connection& conn : closing_)
-    if (shut_down_filters(admin_, conn) || !await_peer(conn))
-      destroy(admin_, &conn);
+    advance(conn);
   start_timer();
+}
+
+void conn_closer::perform(wexa_socket_t socket) noexcept {
+  const auto owns = [socket](const connection& conn) {
+    return std::ranges::any_of(
+        both_indexes, [&](socket_index index) { return conn.index_socket(index) == socket; });
+  };
+  for (connection& conn : closing_)
+    if (owns(conn)) {
+      advance(conn);
+      break;
+    }
+  start_timer();
+}
+
+void conn_closer::advance(connection& conn) noexcept {
+  if (shut_down_filters(admin_, conn) || !await_peer(conn))
+    destroy(admin_, &conn);
 }
 
 void conn_closer::close_all() noexcept {

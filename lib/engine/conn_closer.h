@@ -26,6 +26,8 @@ public:
   void discard(WEXA& transfer, connection_ptr conn, bool dead) noexcept;
   /// Advances every shutdown.
   void perform() noexcept;
+  /// Advances the shutdown of the one connection that owns `socket`, if any does.
+  void perform(wexa_socket_t socket) noexcept;
   /// Gives every shutdown a last chance, without waiting.
   void close_all() noexcept;
 
@@ -35,6 +37,8 @@ public:
 private:
   /// Registers what the connection waits for; false if that fails.
   bool await_peer(connection& conn) noexcept;
+  /// One step of a shutdown; the connection is gone when it is over.
+  void advance(connection& conn) noexcept;
   void start_timer() noexcept;
   /// Closes and deletes a connection, which need not be in the list.
   void destroy(WEXA& transfer, connection* conn) noexcept;

@@ -126,12 +126,15 @@ WEXA* multi_handle::take_due(time_stamp now) noexcept {
   return transfer;
 }
 
-void multi_handle::run_closer(sigpipe_guard& guard) noexcept {
+void multi_handle::run_closer(sigpipe_guard& guard, wexa_socket_t socket) noexcept {
   conn_closer& closer = pool_.closer();
-  if (!closer.empty()) {
-    guard.apply(closer.admin());
+  if (closer.empty())
+    return;
+  guard.apply(closer.admin());
+  if (socket == WEXA_NO_SOCKET)
     closer.perform();
-  }
+  else
+    closer.perform(socket);
 }
 
 void multi_handle::park(WEXA& transfer) noexcept {

@@ -104,7 +104,8 @@ private:
   WEXA* take_due(time_stamp now) noexcept;
   /// Runs the transfers whose timers are due; `ran` tells whether there were any.
   WEXAMcode run_due(time_stamp now, sigpipe_guard& guard, bool& closer_due, bool& ran) noexcept;
-  void run_closer(sigpipe_guard& guard) noexcept;
+  /// Advances the shutdowns: all of them, or that of the connection that owns `socket`.
+  void run_closer(sigpipe_guard& guard, wexa_socket_t socket = WEXA_NO_SOCKET) noexcept;
   void withdraw_sockets(WEXA& transfer) noexcept;
 
   // Each transfer is in exactly one of these three.

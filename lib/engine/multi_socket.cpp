@@ -11,8 +11,11 @@ WEXAMcode multi_handle::socket_event(wexa_socket_t socket) noexcept {
 
   const time_stamp now = clock_now();
   bool closer_due = false;
+  // A socket that no transfer watches may be that of a connection being shut down.
+  wexa_socket_t closing_socket = WEXA_NO_SOCKET;
   if (socket != WEXA_NO_SOCKET) {
-    closer_due = !sockets.make_due(socket, now);
+    if (!sockets.make_due(socket, now))
+      closing_socket = socket;
   } else if (reported_expiry_) {
     // The program's timer is spent. Should it have fired early, it must be set again.
     reported_expiry_ = time_stamp{};
@@ -26,6 +29,8 @@ WEXAMcode multi_handle::socket_event(wexa_socket_t socket) noexcept {
     result = run_due(clock_now(), guard, closer_due, ran);
   if (closer_due)
     run_closer(guard);
+  else if (closing_socket != WEXA_NO_SOCKET)
+    run_closer(guard, closing_socket);
   return result;
 }
 

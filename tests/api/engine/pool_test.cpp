@@ -1,5 +1,6 @@
 // How pooled connections end, long after the transfer that made them.
 #include <array>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -63,6 +64,52 @@ TEST(Pool, APeerThatIgnoresTheTlsFarewellHoldsUpNobodyAndIsDroppedInTheEnd) {
     deaf.stop();
     EXPECT_FALSE(farewell.empty());
   }
+}
+
+/// Without a socket callback the closing connections' sockets have no entries, and an event on one
+/// of them advances that connection's farewell, no other.
+TEST(Pool, AnEventOnAClosingSocketAdvancesOnlyItsOwnConnection) {
+  const real_server sites("tls_sites");
+  scripted_server plain(tell_connection_number);
+  std::array<std::atomic<bool>, 2> muted{};
+  std::atomic<bool> hang_up = false;
+  scripted_server leaving([&](peer& client) { // hangs up on the farewell when told to
+    relay(client, std::stoi(sites["good"]), muted[0]);
+    hang_up.wait(false);
+  });
+  scripted_server staying([&](peer& client) {
+    relay(client, std::stoi(sites["good"]), muted[1]);
+    client.read_to_end();
+  });
+  std::vector<wexa_socket_t> closed;
+  const wexa_closesocket_callback on_close = [](void* data, wexa_socket_t socket) {
+    static_cast<std::vector<wexa_socket_t>*>(data)->push_back(socket);
+    return close(socket);
+  };
+  multi group(driver::poll_io);
+  group.set(WEXAMOPT_MAX_CACHED_CONNECTIONS, 1);
+  std::vector<wexa_socket_t> sockets;
+  for (const auto* server : {&leaving, &staying}) {
+    transfer& tls = group.add(server->url("/tls", "https"));
+    tls.set(WEXAOPT_CAINFO, sites["files"] + "/ca.crt");
+    tls.set(WEXAOPT_CLOSESOCKETFUNCTION, on_close).set(WEXAOPT_CLOSESOCKETDATA, &closed);
+    group.run();
+    ASSERT_EQ(group.result(tls), WEXAE_OK);
+    ASSERT_EQ(wexa_easy_info(tls.get(), WEXAINFO_SOCKET, &sockets.emplace_back()), WEXAE_OK);
+    muted[sockets.size() - 1] = true; // the next transfer pushes it out: its farewell is unanswered
+  }
+  group.add(plain.url());
+  group.run();
+  ASSERT_TRUE(closed.empty());
+
+  hang_up = true;
+  hang_up.notify_all();
+  pollfd ended{.fd = sockets[0], .events = POLLIN};
+  ASSERT_EQ(poll(&ended, 1, 20000), 1);
+  EXPECT_EQ(wexa_multi_socket_event(group.get(), sockets[1], WEXA_EVENT_IN, nullptr), WEXAME_OK);
+  EXPECT_TRUE(closed.empty());
+  EXPECT_EQ(wexa_multi_socket_event(group.get(), sockets[0], WEXA_EVENT_IN, nullptr), WEXAME_OK);
+  EXPECT_EQ(closed, std::vector{sockets[0]});
 }
 
 TEST(Pool, ASharesConnectionsOutliveTheirMakersAndEndWithoutThem) {
