@@ -107,6 +107,10 @@ TEST(ftp_dialogue, commands_follow_the_settings_and_fall_back) {
          client.set_list(WEXAOPT_POSTQUOTE, {"*BAD", "THREE"});
        }},
       {{}, "RETR", "RETR f|QUIT", with<WEXAOPT_CLOSE_CONNECTION>},
+      {{{"EPSV", "500 No"}, {"<data address>", "127.0.0.2"}},
+       "EPSV",
+       "EPSV|PASV|TYPE I",
+       with<WEXAOPT_FTP_SKIP_PASV_IP, 0>},
   };
   for (const auto& good : cases) {
     SCOPED_TRACE(good.commands);
