@@ -29,6 +29,13 @@ void with_long_range(transfer& client) {
 constexpr set_up wildcard = with<WEXAOPT_WILDCARD>;
 constexpr set_up impatient = with<WEXAOPT_RESPONSE_TIMEOUT, 2>;
 
+/// A listing that never ends of one file that matches, whose user has a name of `user_length`.
+ftp_replies endless_listing(std::size_t user_length) {
+  return {
+      {"<listing>", "-rw-r--r-- 1 " + std::string(user_length, 'u') + " g 5 Jan  2 10:30 f\r\n"},
+      {"<endless>", ""}};
+}
+
 TEST(ftp_dialogue, bad_replies_end_with_their_code_and_message) {
   const struct {
     ftp_replies replies;
@@ -69,6 +76,9 @@ TEST(ftp_dialogue, bad_replies_end_with_their_code_and_message) {
       {{{"<listing>", "nonsense\r\n"}}, 87, "", wildcard},
       {{{"<listing>", "01-02-23 10:30AM 5 f\rDELE g\r\n"}}, 87, "", wildcard},
       {{{"<listing>", "01-02-23 10:30AM 5 f\r\n"}, {"<final>", "426 Cut"}}, 18, "426", wildcard},
+      {endless_listing(1), 100, "Wildcard - more than 100000 matching files listed", wildcard},
+      {endless_listing(9000), 100, "Wildcard - the matching files take more than 67108864 bytes",
+       wildcard},
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(testing::Message() << "case " << &bad - cases);
