@@ -6,6 +6,7 @@ import pathlib
 import pytest
 
 import servers.sshd
+import servers.tls_ftp
 import servers.vsftpd
 
 CONTENT = os.urandom(300_000)
@@ -62,6 +63,13 @@ def test_half_a_file_is_completed_in_either_direction(wexa, site):
     wexa(*site.options, "-C", "-", "--remote-time", "-O", f"{site.url}/new/file")
     assert local.read_bytes() == CONTENT
     assert local.stat().st_mtime == 1e9
+
+
+@pytest.mark.parametrize("mode", ["active", "passive"])
+def test_the_command_channel_is_cleared_in_either_mode_of_ccc(wexa, mode):
+    with servers.tls_ftp.start() as server:
+        login = ["--ftp-ssl-control", "--cacert", server.ca, "--ftp-ssl-ccc", "--ftp-ssl-ccc-mode", mode]
+        assert wexa(*login, f"{server.url}/file").stdout == server.body.encode()
 
 
 @on("scp")
