@@ -72,6 +72,11 @@ def test_the_command_channel_is_cleared_in_either_mode_of_ccc(wexa, mode):
         assert wexa(*login, f"{server.url}/file").stdout == server.body.encode()
 
 
+def test_an_ftps_url_wants_its_data_private_too(wexa):
+    with servers.tls_ftp.start("implicit", prot="536 Not here") as server:
+        wexa("--cacert", server.ca, f"{server.url}/file", status=64)
+
+
 @on("scp")
 def test_scp_spoils_no_file_by_resuming_or_appending(wexa, site):
     local, remote = pathlib.Path("file"), site.root / "file"
