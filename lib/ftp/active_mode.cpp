@@ -90,9 +90,14 @@ WEXAcode session::try_accept() {
     timer_start(transfer_, left, timer_id::ftp_accept);
     return WEXAE_OK;
   }
-  timer_stop(transfer_, timer_id::ftp_accept);
-  if (const auto code = accept_server_connect())
+  bool taken = false;
+  if (const auto code = accept_server_connect(taken))
     return code;
+  if (!taken) {
+    timer_start(transfer_, left, timer_id::ftp_accept);
+    return WEXAE_OK;
+  }
+  timer_stop(transfer_, timer_id::ftp_accept);
   return initiate_transfer();
 }
 
@@ -131,11 +136,20 @@ WEXAcode session::fail_on_unexpected_reply() {
   return answer.refused() ? WEXAE_FTP_ACCEPT_FAILED : WEXAE_BAD_REPLY;
 }
 
-WEXAcode session::accept_server_connect() {
+/// Only the server may connect: anyone else who got there first could feed us a file, or take the
+/// one we upload.
+WEXAcode session::accept_server_connect(bool& taken) {
   constexpr auto index = socket_index::secondary;
-  unique_fd accepted(::accept(conn_[index].socket, nullptr, nullptr));
+  address_entry from;
+  unique_fd accepted(::accept(conn_[index].socket, from.get(), &from.length));
   if (!accepted || !wexax_fd_set_nonblocking(accepted.get(), true))
     return fail(transfer_, WEXAE_FTP_PORT_FAILED, "Error accept()ing server connect");
+  const auto remote = addr_to_ip_port(from).value_or(endpoint{});
+  taken = remote.ip.view() == conn_[socket_index::primary].ends.remote.ip.view();
+  if (!taken) {
+    info_message(transfer_, "Closing data connection from %s, which is not the server", remote.ip);
+    return WEXAE_OK;
+  }
   info_message(transfer_, "Connection accepted from server");
   if (const auto code = accepted_set(transfer_, conn_, index, std::move(accepted)))
     return code;

@@ -181,6 +181,11 @@ wexa_fileinfo listing_entry::view() const {
   return info;
 }
 
+std::size_t listing_entry::footprint() const {
+  return sizeof *this + name.size() + time.size() + view_or_empty(permission_text).size() +
+         view_or_empty(user).size() + view_or_empty(group).size() + view_or_empty(target).size();
+}
+
 void listing_parser::feed(std::string_view bytes, entry_sink sink) {
   while (!bytes.empty() && !error_) {
     const auto piece = take_until(bytes, "\n");

@@ -14,6 +14,8 @@ namespace wexa::ftp {
 struct listing_entry {
   /// The public record, whose texts point into this one.
   wexa_fileinfo view() const;
+  /// The memory that keeping it takes.
+  std::size_t footprint() const;
 
   string name;
   WEXAfiletype type = WEXAFILE_REGULAR;

@@ -82,9 +82,11 @@ WEXAcode session::on_pbsz() {
 }
 
 WEXAcode session::on_prot(const reply& answer) {
+  const bool private_data = ftp_.login.use_ssl != tls_level::control;
   if (answer.completed())
-    ftp_.data_tls = ftp_.login.use_ssl != tls_level::control;
-  else if (ftp_.login.use_ssl == tls_level::all)
+    ftp_.data_tls = private_data;
+  // An ftps URL asks for TLS on everything, as level "all" does.
+  else if (ftp_.login.use_ssl == tls_level::all || (private_data && conn_.scheme().uses_tls))
     return WEXAE_TLS_LEVEL_FAILED;
   return ftp_.login.ccc == ftp_ccc::none ? send_pwd() : send_line(ftp_state::ccc, "CCC");
 }

@@ -98,7 +98,7 @@ private:
   WEXAcode try_accept();
   WEXAcode check_server_connect(bool& received);
   WEXAcode fail_on_unexpected_reply();
-  WEXAcode accept_server_connect();
+  WEXAcode accept_server_connect(bool& taken);
 
   // transfer_commands.cpp
   WEXAcode start_transfer_commands();

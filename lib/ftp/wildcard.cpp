@@ -12,8 +12,9 @@ public:
   ftp_wildcard(WEXA& transfer, std::string_view pattern, ftp::remote_path directory)
       : transfer_(transfer), pattern_(pattern), directory_(std::move(directory)) {}
 
-  void take_listing(std::string_view bytes) {
+  WEXAcode take_listing(std::string_view bytes) {
     parser_.feed(bytes, [this](ftp::listing_entry& entry) { offer(entry); });
+    return overflow_;
   }
   WEXAcode end_listing();
   /// Leaves the request without a file when the last matches were all skipped.
@@ -32,6 +33,8 @@ private:
   ftp::remote_path directory_;
   ftp::listing_parser parser_;
   vector<ftp::listing_entry> filelist_;
+  std::size_t filelist_bytes_ = 0;
+  WEXAcode overflow_ = WEXAE_OK; ///< Once the entries have passed a limit, and been let go.
   std::size_t next_ = 0;
 };
 
@@ -45,8 +48,7 @@ public:
   WEXAcode write(WEXA& transfer, write_kind kind, std::string_view bytes) override {
     if (!has(kind, write_kind::body))
       return forward(transfer, kind, bytes);
-    transfer.state.wildcard->take_listing(bytes);
-    return WEXAE_OK;
+    return transfer.state.wildcard->take_listing(bytes);
   }
 };
 
@@ -120,13 +122,27 @@ bool ftp_wildcard::matches(const string& name) const {
 
 void ftp_wildcard::offer(ftp::listing_entry& entry) {
   // With a second arrow there is no telling where a link's name ends.
-  if (matches(entry.name) && !contains(view_or_empty(entry.target), " -> "))
+  if (overflow_ || !matches(entry.name) || contains(view_or_empty(entry.target), " -> "))
+    return;
+  filelist_bytes_ += entry.footprint();
+  if (filelist_.size() == ftp::max_wildcard_entries)
+    overflow_ = fail(transfer_, WEXAE_TOO_LARGE, "Wildcard - more than %zu matching files listed",
+                     ftp::max_wildcard_entries);
+  else if (filelist_bytes_ > ftp::max_wildcard_bytes)
+    overflow_ = fail(transfer_, WEXAE_TOO_LARGE,
+                     "Wildcard - the matching files take more than %zu bytes to list",
+                     ftp::max_wildcard_bytes);
+  if (overflow_)
+    filelist_ = {};
+  else
     filelist_.push_back(std::move(entry));
 }
 
 WEXAcode ftp_wildcard::end_listing() {
   if (const auto code = parser_.finish([this](ftp::listing_entry& entry) { offer(entry); }))
     return code;
+  if (overflow_)
+    return overflow_;
   return filelist_.empty() ? WEXAE_REMOTE_FILE_NOT_FOUND : WEXAE_OK;
 }
 

@@ -6,6 +6,11 @@
 
 namespace wexa::ftp {
 
+/// What a listing may leave to be fetched. A server that lists without end must not take all
+/// memory.
+inline constexpr std::size_t max_wildcard_entries = 100'000;
+inline constexpr std::size_t max_wildcard_bytes = std::size_t{64} << 20;
+
 /// Gives the request its target, unless nothing is left to do and the step becomes `done`.
 WEXAcode wildcard_step(WEXA& transfer, ftp_request& request);
 

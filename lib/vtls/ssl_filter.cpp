@@ -40,7 +40,7 @@ public:
   liveness is_alive(WEXA& transfer) override;
   time_stamp handshake_time() const override { return connected_ ? handshake_done_ : time_stamp{}; }
 
-  WEXAcode shutdown_blocking(WEXA& transfer, bool send_close_notify);
+  WEXAcode shutdown_blocking(WEXA& transfer, bool notify_first);
   void* native_handle(WEXAinfo info) const { return link_ ? link_->native_handle(info) : nullptr; }
 
 private:
@@ -49,6 +49,7 @@ private:
   WEXAcode handshake(WEXA& transfer, bool blocking, bool& done);
   WEXAcode accept_peer(WEXA& transfer);
   bool wait_for_link(milliseconds time) const;
+  WEXAcode exchange_close_notify(WEXA& transfer, bool send_close_notify);
 
   tls_peer peer_{""};
   std::unique_ptr<tls_link> link_; ///< Null until it has been set up.
@@ -145,9 +146,20 @@ WEXAcode ssl_filter::shutdown(WEXA& transfer, bool& done) {
   return WEXAE_OK;
 }
 
-WEXAcode ssl_filter::shutdown_blocking(WEXA& transfer, bool send_close_notify) {
+WEXAcode ssl_filter::shutdown_blocking(WEXA& transfer, bool notify_first) {
   if (!connected_ || shut_down_)
     return WEXAE_OK;
+  // Each end must answer the other's notice, and a peer may wait for ours before it goes on in the
+  // clear. When the peer goes first, one exchange takes its notice and the next answers it.
+  if (!notify_first) {
+    if (const auto code = exchange_close_notify(transfer, false))
+      return code;
+    shut_down_ = false;
+  }
+  return exchange_close_notify(transfer, true);
+}
+
+WEXAcode ssl_filter::exchange_close_notify(WEXA& transfer, bool send_close_notify) {
   for (int pass = 0;; ++pass) {
     const auto remaining = conn().shutdown_remaining_ms(index());
     if (remaining < 0ms)
@@ -209,14 +221,14 @@ filter_ptr tls_filter_create(connection& conn, socket_index index) {
   return make_owned<ssl_filter>(conn, index);
 }
 
-WEXAcode tls_filter_shutdown_remove(WEXA& transfer, socket_index index, bool send_close_notify) {
+WEXAcode tls_filter_shutdown_remove(WEXA& transfer, socket_index index, bool notify_first) {
   ssl_filter* found = tls_filter_find(transfer, index);
   if (!found)
     return WEXAE_OK;
   connection& conn = found->conn();
   found->trace(transfer, "shutdown and remove SSL, start");
   conn.shutdown_timer_start(index);
-  const auto code = found->shutdown_blocking(transfer, send_close_notify);
+  const auto code = found->shutdown_blocking(transfer, notify_first);
   conn[index].shutdown_start = {};
   found->trace(transfer, "shutdown and remove SSL, done -> %d", code);
   conn.filter_remove(transfer, *found);

@@ -52,8 +52,9 @@ opaque_ptr<session_cache> make_session_cache(std::size_t capacity);
 /// An SSL filter that has yet to be put into the chain and connected.
 filter_ptr tls_filter_create(connection& conn, socket_index index);
 
-/// Waits for the end of TLS on a chain, which then goes on in the clear.
-WEXAcode tls_filter_shutdown_remove(WEXA& transfer, socket_index index, bool send_close_notify);
+/// Ends TLS on a chain, which then goes on in the clear. Both ends send their close notice: ours
+/// goes first with `notify_first`, and otherwise answers the peer's.
+WEXAcode tls_filter_shutdown_remove(WEXA& transfer, socket_index index, bool notify_first);
 
 /// The backend's object for WEXAINFO_TLS_CONTEXT or WEXAINFO_TLS_CONNECTION, or null.
 void* tls_internals_get(WEXA& transfer, socket_index index, WEXAinfo info);

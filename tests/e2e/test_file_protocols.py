@@ -7,6 +7,7 @@ import socket
 import pytest
 
 import servers.sshd
+import servers.tls_ftp
 import servers.vsftpd
 from servers.scripted_http import PATIENCE
 
@@ -81,6 +82,18 @@ def test_an_unreadable_upload_leaves_the_remote_file_alone(wexa, site):
     errors = wexa(*site.options, "-T", "directory", f"{site.url}/", status=26).stderr
     assert (site.root / "directory").read_text() == "kept"
     assert errors.startswith("wexa: cannot open 'directory'\n")
+
+
+@pytest.mark.parametrize("mode", ["active", "passive"])
+def test_the_command_channel_is_cleared_in_either_mode_of_ccc(wexa, mode):
+    with servers.tls_ftp.start() as server:
+        login = ["--ftp-ssl-control", "--cacert", server.ca, "--ftp-ssl-ccc", "--ftp-ssl-ccc-mode", mode]
+        assert wexa(*login, f"{server.url}/file").stdout == server.body.encode()
+
+
+def test_an_ftps_url_wants_its_data_private_too(wexa):
+    with servers.tls_ftp.start("implicit", prot="536 Not here") as server:
+        wexa("--cacert", server.ca, f"{server.url}/file", status=64)
 
 
 @on("scp")

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -68,12 +69,14 @@ bool peer::trickle(std::string_view bytes) {
   return true;
 }
 
-scripted_server::scripted_server(script run)
-    : script_(std::move(run)), listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-  sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+scripted_server::scripted_server(script run, const std::string& ip)
+    : script_(std::move(run)), ip_(ip),
+      listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in address{.sin_family = AF_INET};
   auto* generic = reinterpret_cast<sockaddr*>(&address);
   socklen_t length = sizeof address;
-  if (bind(listener_, generic, length) != 0 || listen(listener_, SOMAXCONN) != 0 ||
+  if (inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1 ||
+      bind(listener_, generic, length) != 0 || listen(listener_, SOMAXCONN) != 0 ||
       getsockname(listener_, generic, &length) != 0)
     throw std::runtime_error("cannot listen");
   port_ = ntohs(address.sin_port);
@@ -87,7 +90,7 @@ scripted_server::scripted_server(std::string reply)
       }) {}
 
 std::string scripted_server::url(std::string_view path, std::string_view scheme) const {
-  return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  return std::string(scheme) + "://" + ip_ + ":" + std::to_string(port_) + std::string(path);
 }
 
 void scripted_server::accept_all() {

@@ -43,13 +43,13 @@ private:
   std::string unread_;
 };
 
-/// Listens on a free loopback port. Each connection runs the script in a thread of its own, and is
-/// closed when that returns.
+/// Listens on a free port of a loopback address. Each connection runs the script in a thread of its
+/// own, and is closed when that returns.
 class scripted_server {
 public:
   using script = std::function<void(peer&)>;
 
-  explicit scripted_server(script run);
+  explicit scripted_server(script run, const std::string& ip = "127.0.0.1");
   /// Answers one HTTP request on each connection with `reply`.
   explicit scripted_server(std::string reply);
   scripted_server(const scripted_server&) = delete;
@@ -68,6 +68,7 @@ private:
   void serve(int socket, int number);
 
   script script_;
+  std::string ip_;
   int listener_;
   int port_;
   std::atomic<int> connections_ = 0;

@@ -28,6 +28,16 @@ void with_long_range(transfer& client) {
 }
 constexpr set_up wildcard = with<WEXAOPT_WILDCARD>;
 constexpr set_up impatient = with<WEXAOPT_RESPONSE_TIMEOUT, 2>;
+void active_impatient(transfer& client) {
+  active(client.set(WEXAOPT_ACCEPT_TIMEOUT_MS, 50L));
+}
+
+/// A listing that never ends of one file that matches, whose user has a name of `user_length`.
+ftp_replies endless_listing(std::size_t user_length) {
+  return {
+      {"<listing>", "-rw-r--r-- 1 " + std::string(user_length, 'u') + " g 5 Jan  2 10:30 f\r\n"},
+      {"<endless>", ""}};
+}
 
 TEST(ftp_dialogue, bad_replies_end_with_their_code_and_message) {
   const struct {
@@ -69,6 +79,10 @@ TEST(ftp_dialogue, bad_replies_end_with_their_code_and_message) {
       {{{"<listing>", "nonsense\r\n"}}, 87, "", wildcard},
       {{{"<listing>", "01-02-23 10:30AM 5 f\rDELE g\r\n"}}, 87, "", wildcard},
       {{{"<listing>", "01-02-23 10:30AM 5 f\r\n"}, {"<final>", "426 Cut"}}, 18, "426", wildcard},
+      {endless_listing(1), 100, "Wildcard - more than 100000 matching files listed", wildcard},
+      {endless_listing(9000), 100, "Wildcard - the matching files take more than 67108864 bytes",
+       wildcard},
+      {{{"<active from>", "127.0.0.2"}}, 12, "Accept timeout occurred", active_impatient},
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(testing::Message() << "case " << &bad - cases);
@@ -107,6 +121,10 @@ TEST(ftp_dialogue, commands_follow_the_settings_and_fall_back) {
          client.set_list(WEXAOPT_POSTQUOTE, {"*BAD", "THREE"});
        }},
       {{}, "RETR", "RETR f|QUIT", with<WEXAOPT_CLOSE_CONNECTION>},
+      {{{"EPSV", "500 No"}, {"<data address>", "127.0.0.2"}},
+       "EPSV",
+       "EPSV|PASV|TYPE I",
+       with<WEXAOPT_FTP_SKIP_PASV_IP, 0>},
   };
   for (const auto& good : cases) {
     SCOPED_TRACE(good.commands);
@@ -118,6 +136,16 @@ TEST(ftp_dialogue, commands_follow_the_settings_and_fall_back) {
     EXPECT_EQ(client.body, "hello");
     EXPECT_NE(client.number(WEXAINFO_RESPONSE_CODE), 221);
   }
+}
+
+TEST(ftp_dialogue, active_mode_turns_away_all_but_the_server) {
+  const scripted_ftp server(ftp_replies{{"<active from>", "127.0.0.3 127.0.0.1"}});
+  transfer client(server.url());
+  active(client);
+  ASSERT_EQ(client.perform(), WEXAE_OK);
+  EXPECT_EQ(client.body, "hello");
+  EXPECT_THAT(client.log,
+              HasSubstr("Closing data connection from 127.0.0.3, which is not the server"));
 }
 
 TEST(ftp_dialogue, an_event_loop_is_woken_when_the_server_stays_silent) {

@@ -37,7 +37,7 @@ private:
 
 TEST_F(resolving, answers_literals_and_localhost_without_a_channel) {
   const std::tuple<const char*, ip_version, const char*> cases[] = {
-      {"10.1.2.3", ip_version::any, "10.1.2.3:81"},
+      {"127.1.2.3", ip_version::any, "127.1.2.3:81"},
       {"LocalHost", ip_version::v4, "127.0.0.1:81"},
       {"app.LOCALHOST", ip_version::any, "127.0.0.1:81"},
       {"localhost", ip_version::v6, ""},
@@ -57,33 +57,33 @@ TEST_F(resolving, answers_literals_and_localhost_without_a_channel) {
 }
 
 TEST_F(resolving, list_adds_replaces_and_removes_entries) {
-  ASSERT_EQ(load({"a.test:80:10.0.0.1", "A.test:80:[10.0.0.2],,[::1],10.0.0.3",
-                  "+b.test:81:10.0.0.4", "c.test:82:10.0.0.5", "-c.test:65618", "-:82", "-c.test",
-                  "d.test:83:10.0.0.6", "-D.test:83"}),
+  ASSERT_EQ(load({"a.test:80:127.0.0.1", "A.test:80:[127.0.0.2],,[::1],127.0.0.3",
+                  "+b.test:81:127.0.0.4", "c.test:82:127.0.0.5", "-c.test:65618", "-:82", "-c.test",
+                  "d.test:83:127.0.0.6", "-D.test:83"}),
             WEXAE_OK);
 
-  EXPECT_EQ(cached("a.test", 80), "10.0.0.2:80 10.0.0.3:80");
-  EXPECT_EQ(cached("b.test", 81), "10.0.0.4:81");
-  EXPECT_EQ(cached("c.test", 82), "10.0.0.5:82");
+  EXPECT_EQ(cached("a.test", 80), "127.0.0.2:80 127.0.0.3:80");
+  EXPECT_EQ(cached("b.test", 81), "127.0.0.4:81");
+  EXPECT_EQ(cached("c.test", 82), "127.0.0.5:82");
   EXPECT_EQ(cached("d.test", 83), "");
   EXPECT_EQ(transfer.state.pending_resolve, nullptr);
-  EXPECT_EQ(log, "Added a.test:80:10.0.0.1 to DNS cache\n"
+  EXPECT_EQ(log, "Added a.test:80:127.0.0.1 to DNS cache\n"
                  "Ignoring resolve address '::1', missing IPv6 support.\n"
                  "RESOLVE A.test:80 - old addresses discarded\n"
-                 "Added A.test:80:[10.0.0.2],,[::1],10.0.0.3 to DNS cache\n"
-                 "Added b.test:81:10.0.0.4 to DNS cache (non-permanent)\n"
-                 "Added c.test:82:10.0.0.5 to DNS cache\n"
+                 "Added A.test:80:[127.0.0.2],,[::1],127.0.0.3 to DNS cache\n"
+                 "Added b.test:81:127.0.0.4 to DNS cache (non-permanent)\n"
+                 "Added c.test:82:127.0.0.5 to DNS cache\n"
                  "Bad syntax WEXAOPT_RESOLVE removal entry '-c.test:65618'\n"
                  "Bad syntax WEXAOPT_RESOLVE removal entry '-:82'\n"
                  "Bad syntax WEXAOPT_RESOLVE removal entry '-c.test'\n"
-                 "Added d.test:83:10.0.0.6 to DNS cache\n");
+                 "Added d.test:83:127.0.0.6 to DNS cache\n");
 }
 
 TEST_F(resolving, list_refuses_malformed_entries_whole) {
-  const std::string too_long = "a:80:10.0.0.1," + std::string(64, ':');
+  const std::string too_long = "a:80:127.0.0.1," + std::string(64, ':');
   for (const char* text :
-       {"a", "a:", "a:80", "a:80:", "a::10.0.0.1", "a:65616:10.0.0.1", "a:80x:10.0.0.1",
-        "a:80:[10.0.0.1", "a:80:[", "a:80:[::1]", "a:80:10.0.0.1,b.test", too_long.c_str()}) {
+       {"a", "a:", "a:80", "a:80:", "a::127.0.0.1", "a:65616:127.0.0.1", "a:80x:127.0.0.1",
+        "a:80:[127.0.0.1", "a:80:[", "a:80:[::1]", "a:80:127.0.0.1,b.test", too_long.c_str()}) {
     EXPECT_EQ(load({text}), WEXAE_MALFORMED_OPTION) << text;
     EXPECT_THAT(log, testing::EndsWith("Couldn't parse WEXAOPT_RESOLVE entry '" +
                                        std::string(text) + "'\n"));
@@ -92,10 +92,10 @@ TEST_F(resolving, list_refuses_malformed_entries_whole) {
 }
 
 TEST_F(resolving, wildcard_serves_the_names_of_its_port_that_have_no_entry) {
-  ASSERT_EQ(load({"*:443:10.0.0.1", "own.test:443:10.0.0.2"}), WEXAE_OK);
+  ASSERT_EQ(load({"*:443:127.0.0.1", "own.test:443:127.0.0.2"}), WEXAE_OK);
   EXPECT_THAT(log, HasSubstr("RESOLVE *:443 using wildcard\n"));
-  EXPECT_EQ(cached("any.test", 443), "10.0.0.1:443");
-  EXPECT_EQ(cached("own.test", 443), "10.0.0.2:443");
+  EXPECT_EQ(cached("any.test", 443), "127.0.0.1:443");
+  EXPECT_EQ(cached("own.test", 443), "127.0.0.2:443");
   EXPECT_EQ(cached("any.test", 80), "");
 
   ASSERT_EQ(load({"-own.test:443"}), WEXAE_OK);
@@ -103,13 +103,13 @@ TEST_F(resolving, wildcard_serves_the_names_of_its_port_that_have_no_entry) {
 }
 
 TEST_F(resolving, lookup_drops_a_stale_entry_under_its_own_key) {
-  ASSERT_EQ(load({"+*:80:10.0.0.1", "fixed.test:80:10.0.0.2"}), WEXAE_OK);
+  ASSERT_EQ(load({"+*:80:127.0.0.1", "fixed.test:80:127.0.0.2"}), WEXAE_OK);
   transfer.set.dns_cache_lifetime = 0s;
 
   EXPECT_EQ(cached("any.test", 80), "");
   EXPECT_THAT(log, HasSubstr("Hostname in DNS cache was stale, zapped\n"));
   EXPECT_FALSE(dns().find("*", 80));
-  EXPECT_EQ(cached("fixed.test", 80), "10.0.0.2:80");
+  EXPECT_EQ(cached("fixed.test", 80), "127.0.0.2:80");
 }
 
 } // namespace

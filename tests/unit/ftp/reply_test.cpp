@@ -108,14 +108,15 @@ TEST(ftp_reply, epsv) {
 }
 
 TEST(ftp_reply, pasv) {
-  for (const auto* text : {"Entering Passive Mode (10,0,0,1,4,1).", "=10,0,0,1,4,1",
-                           "1,2,3,4,256,6 or 00010,0,0,1,4,1"}) {
+  for (const auto* text : {"Entering Passive Mode (127,0,0,2,4,1).", "=127,0,0,2,4,1",
+                           "127,0,0,3,256,6 or 00127,0,0,2,4,1"}) {
     const auto found = parse_pasv(text);
     ASSERT_TRUE(found) << text;
-    EXPECT_EQ(found->ip.view(), "10.0.0.1");
+    EXPECT_EQ(found->ip.view(), "127.0.0.2");
     EXPECT_EQ(found->port, 1025);
   }
-  for (const auto* text : {"", "(10,0,0,1,4)", "(10,0,0,1,4,256)", "10, 0,0,1,4,1", "1,0,0,1,4,-1"})
+  for (const auto* text :
+       {"", "(127,0,0,2,4)", "(127,0,0,2,4,256)", "127, 0,0,2,4,1", "127,0,0,2,4,-1"})
     EXPECT_FALSE(parse_pasv(text)) << text;
 }
 

@@ -39,7 +39,7 @@ TEST(hostcheck, matches_whole_names_and_one_wildcard_label) {
 TEST(tls_peer, gives_a_server_name_for_host_names_only) {
   EXPECT_EQ(tls_peer("WWW.Example.com.").sni_name, "www.example.com");
   EXPECT_EQ(tls_peer("example.com..").sni_name, "example.com.");
-  EXPECT_FALSE(tls_peer("192.0.2.1").sni_name);
+  EXPECT_FALSE(tls_peer("127.0.0.2").sni_name);
   EXPECT_FALSE(tls_peer(string(65535, 'a')).sni_name);
 }
 

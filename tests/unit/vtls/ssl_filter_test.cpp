@@ -103,9 +103,15 @@ TEST_F(ssl_filter, shutdown_waits_for_room_and_then_for_the_peers_answer) {
   EXPECT_EQ(shutdown_step(), io_direction::none);
 }
 
-TEST_F(ssl_filter, a_passive_removal_takes_the_peers_notice_and_sends_none) {
+TEST_F(ssl_filter, a_passive_removal_answers_the_peers_notice) {
   SSL_shutdown(below->server());
   EXPECT_EQ(tls_filter_shutdown_remove(transfer, socket_index::primary, false), WEXAE_OK);
+  EXPECT_TRUE(below->got_close_notify());
+  EXPECT_EQ(&top(), below);
+}
+
+TEST_F(ssl_filter, a_passive_removal_never_goes_first) {
+  EXPECT_EQ(tls_filter_shutdown_remove(transfer, socket_index::primary, false), WEXAE_TIMED_OUT);
   EXPECT_FALSE(below->got_close_notify());
   EXPECT_EQ(&top(), below);
 }
