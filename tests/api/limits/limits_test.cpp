@@ -75,11 +75,11 @@ std::string repeated(std::string_view piece, std::size_t count) {
   return bytes;
 }
 
-/// Sends `piece` again and again, until the client hangs up or about `flood_bytes` have gone.
-void flood(peer& client, std::string_view piece) {
+/// Sends `piece` again and again, until the client hangs up or about `most` bytes have gone.
+void flood(peer& client, std::string_view piece, std::size_t most = flood_bytes) {
   constexpr std::size_t batch_bytes = 1 << 16;
   const auto batch = repeated(piece, std::max<std::size_t>(1, batch_bytes / piece.size()));
-  for (std::size_t sent = 0; sent < flood_bytes && client.write(batch); sent += batch.size()) {
+  for (std::size_t sent = 0; sent < most && client.write(batch); sent += batch.size()) {
   }
 }
 
@@ -154,6 +154,8 @@ struct overgrown {
   ftp_replies replies;
   scripted_server::script data;
   std::string path = "/";
+  /// What the library may hold, where a limit lets it keep much.
+  std::size_t ceiling = ceiling_bytes;
 };
 
 overgrown http(const char* name, WEXAcode expected, std::string message,
@@ -169,6 +171,17 @@ overgrown ftp_control(const char* name, WEXAcode expected, std::string message,
 overgrown ftp_server(const char* name, WEXAcode expected, ftp_replies replies,
                      scripted_server::script data = {}, std::string path = "/") {
   return {name, expected, "", {}, "ftp", std::move(replies), std::move(data), std::move(path)};
+}
+
+/// A wildcard download whose listing names matching files without end: its limits on how many it
+/// keeps and on their bytes let it hold up to 64 MiB, and no more.
+overgrown wildcard(const char* name, std::string message, std::string line) {
+  constexpr std::size_t listing_bytes = std::size_t{256} << 20;
+  auto listing = [line = std::move(line)](peer& client) { flood(client, line, listing_bytes); };
+  auto row = ftp_server(name, WEXAE_TOO_LARGE, {}, std::move(listing), "/*");
+  row.message = std::move(message);
+  row.ceiling = std::size_t{72} << 20;
+  return row;
 }
 
 class limits : public testing::TestWithParam<overgrown> {
@@ -196,7 +209,7 @@ TEST_P(limits, end_in_their_code_with_flat_memory) {
   const auto before = heap.live.load();
   EXPECT_EQ(client.perform(url), row.expected) << client.error();
   EXPECT_THAT(client.error(), testing::StartsWith(row.message));
-  EXPECT_LT(heap.peak - before, ceiling_bytes);
+  EXPECT_LT(heap.peak - before, row.ceiling);
 }
 
 const std::string too_large_head = "Too large response headers: ";
@@ -237,7 +250,12 @@ INSTANTIATE_TEST_SUITE_P(
         ftp_server("ftp_entry_path", WEXAE_TOO_LARGE,
                    {{"PWD", "257 \"/" + std::string(1000, 'd') + "\""}}),
         ftp_server("ftp_listing_line", WEXAE_OUT_OF_MEMORY, {}, sending(listing_start, letters),
-                   "/*")),
+                   "/*"),
+        wildcard("ftp_wildcard_entries", "Wildcard - more than 100000 matching files listed",
+                 listing_start + "f\r\n"),
+        wildcard("ftp_wildcard_bytes",
+                 "Wildcard - the matching files take more than 67108864 bytes to list",
+                 listing_start + std::string(9000, 'f') + "\r\n")),
     [](const auto& row) { return row.param.name; });
 
 } // namespace
