@@ -5,6 +5,11 @@ namespace {
 
 constexpr int microseconds_per_second = 1000000;
 
+/// The monotonic clock counts from a start that may be only just past, as a new time namespace's
+/// can be. Readings are taken as from a second before it, so that none is the unset stamp and none
+/// falls in second 0, which the DNS cache and the meter also keep for "none".
+constexpr std::time_t monotonic_bias = 1;
+
 /// The whole seconds between two stamps plus `fraction`, or the end of the range beyond it.
 template <class Duration>
 Duration saturating_diff(time_stamp newer, time_stamp older, int fraction) {
@@ -22,7 +27,7 @@ Duration saturating_diff(time_stamp newer, time_stamp older, int fraction) {
 time_stamp clock_now() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return {now.tv_sec, static_cast<int>(now.tv_nsec / 1000)};
+  return {now.tv_sec + monotonic_bias, static_cast<int>(now.tv_nsec / 1000)};
 }
 
 std::time_t calendar_now() {

@@ -14,16 +14,20 @@ from servers.scripted_http import PATIENCE, response
 BODY = b"0123456789" * 100
 
 
+def faketime():
+    (library,) = glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or [None]
+    assert library, "libfaketime is not installed; scripts/test installs it"
+    return library
+
+
 class WallClock:
     """Steps the command's wall clock while it runs, and leaves its monotonic clock alone."""
 
     def __init__(self, directory):
-        (library,) = glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or [None]
-        assert library, "libfaketime is not installed; scripts/test installs it"
         self.file = directory / "offset"
         self.step("+0")
         self.env = {
-            "LD_PRELOAD": library,
+            "LD_PRELOAD": faketime(),
             "FAKETIME_TIMESTAMP_FILE": str(self.file),
             "FAKETIME_NO_CACHE": "1",
             "FAKETIME_DONT_FAKE_MONOTONIC": "1",
@@ -118,3 +122,11 @@ def silent_listener(wall):
 def test_a_step_back_does_not_put_off_a_time_out(wexa, wall, silent_listener, scheme, options):
     url = f"{scheme}://127.0.0.1:{silent_listener}/"
     wexa(*options, url, env=wall.env, status=28)
+
+
+def test_clocks_that_have_just_started_measure_a_transfer(wexa, server):
+    # Both clocks start at 0 with the command, as a new time namespace's monotonic clock can.
+    started = {"LD_PRELOAD": faketime(), "FAKETIME": "@1970-01-01 00:00:00"}
+    result = wexa("-o", "body", server.on("/", response(BODY)), env=started)
+    meter = result.stderr.rstrip()
+    assert meter.rpartition("\r")[2].startswith("100  1000  100  1000"), meter
