@@ -75,13 +75,18 @@ def test_crlf_reaches_the_stored_file(wexa, site):
 
 
 @on("ftp", "scp", "sftp")
-def test_an_unreadable_upload_leaves_the_remote_file_alone(wexa, site):
+@pytest.mark.parametrize("name", ["directory", "-"])
+def test_an_unreadable_upload_leaves_the_remote_file_alone(wexa, site, name):
     pathlib.Path("directory").mkdir()
     (site.root / "directory").write_text("kept")
     (site.root / "directory").chmod(0o666)  # so that the server could spoil it
-    errors = wexa(*site.options, "-T", "directory", f"{site.url}/", status=26).stderr
+    stdin = os.open("directory", os.O_RDONLY)
+    try:
+        errors = wexa(*site.options, "-T", name, f"{site.url}/directory", stdin=stdin, status=26).stderr
+    finally:
+        os.close(stdin)
     assert (site.root / "directory").read_text() == "kept"
-    assert errors.startswith("wexa: cannot open 'directory'\n")
+    assert errors.startswith(f"wexa: cannot open '{name}'\n")
 
 
 @pytest.mark.parametrize("mode", ["active", "passive"])

@@ -120,10 +120,17 @@ def test_an_upload_from_a_pipe_is_not_retried_empty(wexa, server):
     assert len(server.requests) == 1
 
 
-def test_an_unreadable_upload_is_refused_before_any_request(wexa, server):
+@pytest.mark.parametrize("name", ["directory", "socket", "-", "."])
+def test_an_unreadable_upload_is_refused_before_any_request(wexa, server, name):
     Path("directory").mkdir()
-    errors = wexa("-T", "directory", server.url("/up"), status=26).stderr
-    assert errors.startswith("wexa: cannot open 'directory'\n")
+    with socket.socket(socket.AF_UNIX) as listener:
+        listener.bind("socket")  # which open() refuses to anyone
+        stdin = os.open("directory", os.O_RDONLY)
+        try:
+            errors = wexa("-T", name, server.url("/up"), stdin=stdin, status=26).stderr
+        finally:
+            os.close(stdin)
+    assert errors.startswith(f"wexa: cannot open '{name}'\n")
     assert not server.requests
 
 

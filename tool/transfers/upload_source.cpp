@@ -19,17 +19,17 @@ int upload_source::fd() const {
 bool upload_source::open() {
   if (is_stdin() && was_read_)
     return seek(0, SEEK_SET);
-  if (!is_stdin()) {
+  if (!is_stdin())
     file_.reset(::open(name_.c_str(), O_RDONLY));
-    struct stat status {};
-    // A directory opens but cannot be read; found only at the first read, it would leave an
-    // emptied file at the other end, where the upload has already begun.
-    if (!file_ || ::fstat(fd(), &status) != 0 || S_ISDIR(status.st_mode)) {
-      tool_usage_hint(global_.tool_stderr, "cannot open '%s'", name_);
-      return false;
-    }
-    size_ = S_ISREG(status.st_mode) ? std::optional(status.st_size) : std::nullopt;
+  struct stat status {};
+  // A directory opens but cannot be read, and standard input may be one as well. Found only at
+  // the first read, it would leave an emptied file at the other end, where the upload has begun.
+  if (fd() < 0 || ::fstat(fd(), &status) != 0 || S_ISDIR(status.st_mode)) {
+    tool_usage_hint(global_.tool_stderr, "cannot open '%s'", name_);
+    return false;
   }
+  if (!is_stdin())
+    size_ = S_ISREG(status.st_mode) ? std::optional(status.st_size) : std::nullopt;
   origin_ = ::lseek(fd(), 0, SEEK_CUR);
   uploaded_ = 0;
   return true;
