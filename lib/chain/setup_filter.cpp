@@ -1,5 +1,6 @@
 #include "chain/setup_filter.h"
 
+#include "chain/https_connect.h"
 #include "net/eyeballs.h"
 #include "vtls/tls.h"
 
@@ -56,6 +57,16 @@ private:
 filter_ptr setup_filter_create(connection& conn, socket_index index, dns_entry_ptr remote,
                                bool use_tls) {
   return make_owned<setup_filter>(conn, index, std::move(remote), use_tls);
+}
+
+void conn_filters_setup(WEXA& transfer, connection& conn, socket_index index, dns_entry_ptr remote,
+                        bool use_tls) {
+  if (conn[index].filters)
+    return;
+  if (conn.wants_alpn)
+    conn.filter_push(transfer, https_connect_create(conn, index, std::move(remote)));
+  else
+    conn.filter_push(transfer, setup_filter_create(conn, index, std::move(remote), use_tls));
 }
 
 } // namespace wexa

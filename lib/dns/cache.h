@@ -8,7 +8,7 @@
 #include "base/clock.h"
 #include "base/hash_table.h"
 #include "base/text.h"
-#include "transfer/host.h"
+#include "transfer/transfer_host.h"
 
 namespace wexa {
 

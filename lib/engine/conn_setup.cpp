@@ -1,6 +1,6 @@
 #include "engine/conn_setup.h"
 
-#include "chain/setup.h"
+#include "chain/setup_filter.h"
 #include "dns/resolve.h"
 #include "engine/conn_reuse.h"
 #include "engine/conn_url.h"
@@ -28,7 +28,8 @@ WEXAcode describe_connection(WEXA& transfer, connection& wanted) {
 
 bool reuse_connection(WEXA& transfer, conn_pool& pool, connection& wanted) {
   const settings& set = transfer.set;
-  if (set.connect_only || (set.new_connection && transfer.state.redirects == 0))
+  if (set.connect_only != connect_mode::off ||
+      (set.new_connection && transfer.state.redirects == 0))
     return false;
   const auto matches = [&](const connection& idle) { return reuse_match(set, idle, wanted); };
   if (!pool.reuse(transfer, wanted.destination, matches))

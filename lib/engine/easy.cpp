@@ -47,7 +47,7 @@ WEXAcode deliver_held_output(WEXA& transfer) {
 }
 
 io_result on_connect_only(WEXA& transfer, function_ref<io_result(const connection&)> io) {
-  if (!transfer.set.connect_only)
+  if (transfer.set.connect_only == connect_mode::off)
     return io_result::failed(
         fail(transfer, WEXAE_UNSUPPORTED_PROTOCOL, "CONNECT_ONLY is required"));
   conn_pool* pool = pool_of(transfer);

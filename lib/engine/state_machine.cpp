@@ -233,7 +233,7 @@ WEXAcode state_machine::on_protocol_connect_wait() {
 WEXAcode state_machine::on_do_start() {
   if (const auto code = ask_before_request())
     return code;
-  if (transfer_.set.connect_only == 1) {
+  if (transfer_.set.connect_only == connect_mode::stop_after_connect) {
     conn().close_after_use = false;
     transfer_.state.wildcard_active = false;
     return go(multi_state::done);

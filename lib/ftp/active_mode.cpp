@@ -1,7 +1,7 @@
 // Active mode: telling the server where to connect, and waiting until it has.
 #include "base/poll.h"
 #include "ftp/listener.h"
-#include "ftp/session.h"
+#include "ftp/machine.h"
 #include "net/tcp_accept.h"
 
 namespace wexa::ftp {
@@ -24,13 +24,13 @@ string port_command(const endpoint& local) {
 
 } // namespace
 
-WEXAcode session::use_port() {
+WEXAcode machine::use_port() {
   if (const auto code = open_listener(transfer_, ftp_, request_.listening_at))
     return code;
   return send_port();
 }
 
-WEXAcode session::send_port() {
+WEXAcode machine::send_port() {
   request_.extended = set_.ftp_use_eprt && !ftp_.eprt_failed;
   const auto command = (request_.extended ? eprt_command : port_command)(request_.listening_at);
   if (const auto code = send_line(ftp_state::port, command))
@@ -39,7 +39,7 @@ WEXAcode session::send_port() {
   return WEXAE_OK;
 }
 
-WEXAcode session::on_port(const reply& answer) {
+WEXAcode machine::on_port(const reply& answer) {
   if (answer.completed()) {
     info_message(transfer_, "Connect data stream actively");
     return stop();
@@ -51,7 +51,7 @@ WEXAcode session::on_port(const reply& answer) {
   return send_port();
 }
 
-WEXAcode session::allow_server_connect() {
+WEXAcode machine::allow_server_connect() {
   info_message(transfer_, "Preparing for accepting server on data port");
   request_.stage = data_stage::accepting;
   progress_stamp(transfer_, progress_timer::accept_start);
@@ -62,7 +62,7 @@ WEXAcode session::allow_server_connect() {
   return code;
 }
 
-milliseconds session::accept_time_left() const {
+milliseconds machine::accept_time_left() const {
   const auto limit = set_.accept_timeout > 0ms ? set_.accept_timeout : default_accept_timeout;
   const auto own = time_left(limit, transfer_.progress.accept_start, clock_now());
   const auto overall = xfer_remaining_ms(transfer_);
@@ -71,12 +71,12 @@ milliseconds session::accept_time_left() const {
 
 /// A server may report a short transfer complete before its connection has reached us. That reply
 /// stays where it is until the transfer has ended.
-bool session::completion_came_early() const {
+bool machine::completion_came_early() const {
   return request_.stage == data_stage::accepting &&
          reply::from_line(ftp_.control.overflow()).code == reply_code::transfer_complete;
 }
 
-WEXAcode session::try_accept() {
+WEXAcode machine::try_accept() {
   info_message(transfer_, "Checking for server connect");
   const auto left = accept_time_left();
   if (left < 0ms)
@@ -101,7 +101,7 @@ WEXAcode session::try_accept() {
   return initiate_transfer();
 }
 
-WEXAcode session::check_server_connect(bool& received) {
+WEXAcode machine::check_server_connect(bool& received) {
   const auto overflow = ftp_.control.overflow();
   if (overflow.starts_with('4') || overflow.starts_with('5')) {
     info_message(transfer_, "There is negative response in cache while serv connect");
@@ -127,7 +127,7 @@ WEXAcode session::check_server_connect(bool& received) {
   return WEXAE_OK;
 }
 
-WEXAcode session::fail_on_unexpected_reply() {
+WEXAcode machine::fail_on_unexpected_reply() {
   reply answer;
   if (const auto code = ftp_.control.await_reply(transfer_, answer))
     return code;
@@ -138,7 +138,7 @@ WEXAcode session::fail_on_unexpected_reply() {
 
 /// Only the server may connect: anyone else who got there first could feed us a file, or take the
 /// one we upload.
-WEXAcode session::accept_server_connect(bool& taken) {
+WEXAcode machine::accept_server_connect(bool& taken) {
   constexpr auto index = socket_index::secondary;
   address_entry from;
   unique_fd accepted(::accept(conn_[index].socket, from.get(), &from.length));

@@ -1,7 +1,7 @@
 // The end of a request: the final reply, the checks, and whether the connection may be used again.
 #include <array>
 
-#include "ftp/session.h"
+#include "ftp/machine.h"
 #include "ftp/wildcard.h"
 
 namespace wexa::ftp {
@@ -28,7 +28,7 @@ constexpr std::array harmless_outcomes{WEXAE_OK,
 
 } // namespace
 
-WEXAcode session::done(WEXAcode status, bool premature) {
+WEXAcode machine::done(WEXAcode status, bool premature) {
   if (transfer_.state.wildcard_active)
     wildcard_request_done(transfer_, request_);
 
@@ -50,7 +50,7 @@ WEXAcode session::done(WEXAcode status, bool premature) {
   return result;
 }
 
-WEXAcode session::complete(WEXAcode status) {
+WEXAcode machine::complete(WEXAcode status) {
   remember_directory();
   if (stopped_midway()) {
     if (const auto code = ftp_.control.send(transfer_, "ABOR")) {
@@ -71,16 +71,16 @@ WEXAcode session::complete(WEXAcode status) {
   return run_postquotes();
 }
 
-bool session::stopped_midway() const {
+bool machine::stopped_midway() const {
   return request_.stage == data_stage::moving && transfer_.req.maxdownload > 0;
 }
 
-void session::end_data_connection() {
+void machine::end_data_connection() {
   if (conn_[socket_index::secondary].filters)
     close_data();
 }
 
-WEXAcode session::read_final_reply() {
+WEXAcode machine::read_final_reply() {
   reply answer;
   ftp_.control.restart_clock();
   if (const auto code = ftp_.control.await_reply(transfer_, answer, final_reply_timeout)) {
@@ -104,7 +104,7 @@ WEXAcode session::read_final_reply() {
   return fail(transfer_, WEXAE_PARTIAL_FILE, "server did not report OK, got %d", answer.code);
 }
 
-WEXAcode session::check_sizes() {
+WEXAcode machine::check_sizes() {
   const auto& req = transfer_.req;
   if (transfer_.state.upload) {
     const auto size = transfer_.state.upload_size;
@@ -120,7 +120,7 @@ WEXAcode session::check_sizes() {
   return WEXAE_OK;
 }
 
-void session::give_up_connection() {
+void machine::give_up_connection() {
   ftp_.ctl_valid = false;
   conn_.close_after_use = true;
 }

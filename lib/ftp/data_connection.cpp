@@ -1,14 +1,14 @@
 // The data connection: getting one in passive mode, and starting the body on it in either mode.
-#include "chain/setup.h"
+#include "chain/setup_filter.h"
 #include "dns/resolve.h"
 #include "exchange/setup.h"
 #include "ftp/line_converter.h"
-#include "ftp/session.h"
+#include "ftp/machine.h"
 #include "vtls/tls.h"
 
 namespace wexa::ftp {
 
-WEXAcode session::prepare_transfer() {
+WEXAcode machine::prepare_transfer() {
   if (request_.transfer != transfer_kind::body) {
     ftp_.set_state(transfer_, ftp_state::retr_prequote);
     return start_quotes(ftp_state::retr_prequote, set_.prequote);
@@ -18,19 +18,19 @@ WEXAcode session::prepare_transfer() {
   return set_.ftp_use_pret ? send_pret() : use_pasv();
 }
 
-WEXAcode session::send_pret() {
+WEXAcode machine::send_pret() {
   if (!has_file())
     return send(ftp_state::pret, "PRET %s", list_command());
   return send(ftp_state::pret, "PRET %s %s", transfer_.state.upload ? "STOR" : "RETR", file());
 }
 
-WEXAcode session::on_pret(const reply& answer) {
+WEXAcode machine::on_pret(const reply& answer) {
   if (answer.code != reply_code::ok)
     return fail(transfer_, WEXAE_FTP_PRET_FAILED, "PRET command not accepted: %03d", answer.code);
   return use_pasv();
 }
 
-WEXAcode session::use_pasv() {
+WEXAcode machine::use_pasv() {
   request_.extended = set_.ftp_use_epsv && !ftp_.epsv_failed;
   const auto code = send_line(ftp_state::pasv, request_.extended ? "EPSV" : "PASV");
   if (!code)
@@ -38,7 +38,7 @@ WEXAcode session::use_pasv() {
   return code;
 }
 
-WEXAcode session::on_pasv(const reply& answer) {
+WEXAcode machine::on_pasv(const reply& answer) {
   if (request_.extended)
     return answer.code == reply_code::extended_passive_mode ? on_epsv_accepted(answer.text)
                                                             : disable_epsv();
@@ -47,7 +47,7 @@ WEXAcode session::on_pasv(const reply& answer) {
   return on_pasv_accepted(answer.text);
 }
 
-WEXAcode session::on_epsv_accepted(std::string_view text) {
+WEXAcode machine::on_epsv_accepted(std::string_view text) {
   const auto parsed = parse_epsv(text);
   if (parsed.status == epsv_port::malformed)
     return fail(transfer_, WEXAE_FTP_BAD_PASV_REPLY, "Weirdly formatted EPSV reply");
@@ -56,7 +56,7 @@ WEXAcode session::on_epsv_accepted(std::string_view text) {
   return connect_to({conn_[socket_index::primary].ends.remote.ip, parsed.port});
 }
 
-WEXAcode session::on_pasv_accepted(std::string_view text) {
+WEXAcode machine::on_pasv_accepted(std::string_view text) {
   auto remote = parse_pasv(text);
   if (!remote)
     return fail(transfer_, WEXAE_FTP_BAD_227_REPLY, "Couldn't interpret the 227-response");
@@ -69,7 +69,7 @@ WEXAcode session::on_pasv_accepted(std::string_view text) {
 }
 
 /// Only sets the chain up: do_more() connects it.
-WEXAcode session::connect_to(const endpoint& remote) {
+WEXAcode machine::connect_to(const endpoint& remote) {
   const auto entry = resolve_and_wait(transfer_, remote.ip, remote.port, conn_.ip_resolve);
   if (!entry)
     return fail(transfer_, WEXAE_FTP_BAD_PASV_HOST, "cannot resolve new host %s:%hu", remote.ip,
@@ -81,7 +81,7 @@ WEXAcode session::connect_to(const endpoint& remote) {
   return stop();
 }
 
-WEXAcode session::disable_epsv() {
+WEXAcode machine::disable_epsv() {
   info_message(transfer_, "Failed EPSV attempt. Disabling EPSV");
   ftp_.epsv_failed = true;
   request_.extended = false;
@@ -91,7 +91,7 @@ WEXAcode session::disable_epsv() {
   return send_line(ftp_state::pasv, "PASV");
 }
 
-WEXAcode session::initiate_transfer() {
+WEXAcode machine::initiate_transfer() {
   constexpr auto index = socket_index::secondary;
   trace(transfer_, trace_topic::ftp, "InitiateTransfer()");
   request_.stage = data_stage::moving;
@@ -112,7 +112,7 @@ WEXAcode session::initiate_transfer() {
   return stop();
 }
 
-void session::close_data() {
+void machine::close_data() {
   info_message(transfer_, "[%s] closing DATA connection", ftp_.state_name());
   conn_.filters_close(transfer_, socket_index::secondary);
   conn_.filters_destroy(transfer_, socket_index::secondary);

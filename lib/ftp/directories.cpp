@@ -1,9 +1,9 @@
 // Entering the URL's directories, creating those that are missing, and remembering where we are.
-#include "ftp/session.h"
+#include "ftp/machine.h"
 
 namespace wexa::ftp {
 
-bool session::is_in_directory() {
+bool machine::is_in_directory() {
   const auto& wanted = request_.target.working_directory;
   if (!wanted)
     return true;
@@ -13,7 +13,7 @@ bool session::is_in_directory() {
   return true;
 }
 
-WEXAcode session::enter_directories() {
+WEXAcode machine::enter_directories() {
   if (request_.cwd_done)
     return query_time();
   ftp_.prev_path.reset();
@@ -22,7 +22,7 @@ WEXAcode session::enter_directories() {
   return send_cwd();
 }
 
-WEXAcode session::send_cwd() {
+WEXAcode machine::send_cwd() {
   const auto& dirs = request_.target.dirs;
   const auto count = request_.cwd_count;
   if (count <= dirs.size())
@@ -31,7 +31,7 @@ WEXAcode session::send_cwd() {
   return query_time();
 }
 
-WEXAcode session::on_cwd(const reply& answer) {
+WEXAcode machine::on_cwd(const reply& answer) {
   if (answer.completed()) {
     request_.mkd_tried = false;
     ++request_.cwd_count;
@@ -43,14 +43,14 @@ WEXAcode session::on_cwd(const reply& answer) {
   return fail(transfer_, WEXAE_ACCESS_DENIED, "Server denied you to change to the given directory");
 }
 
-WEXAcode session::on_mkd(const reply& answer) {
+WEXAcode machine::on_mkd(const reply& answer) {
   // The retry is for a directory that somebody else has made meanwhile.
   if (!answer.completed() && set_.create_missing_dirs != create_dirs::retry)
     return fail(transfer_, WEXAE_ACCESS_DENIED, "Failed to MKD dir: %03d", answer.code);
   return send_cwd();
 }
 
-void session::remember_directory() {
+void machine::remember_directory() {
   const auto& target = request_.target;
   if (request_.cwd_done && target.working_directory)
     ftp_.prev_path = target.working_directory;

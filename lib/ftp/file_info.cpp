@@ -1,17 +1,17 @@
 // A file's time, and the headers that stand for the answer to a request without a body.
 #include "base/date.h"
-#include "ftp/session.h"
+#include "ftp/machine.h"
 #include "wexax/handles.h"
 
 namespace wexa::ftp {
 
-WEXAcode session::query_time() {
+WEXAcode machine::query_time() {
   if ((set_.want_file_time || set_.condition != time_condition::none) && has_file())
     return send(ftp_state::mdtm, "MDTM %s", file());
   return query_info();
 }
 
-WEXAcode session::on_mdtm(const reply& answer) {
+WEXAcode machine::on_mdtm(const reply& answer) {
   auto& file_time = transfer_.info.file_time;
   if (answer.code == reply_code::file_status) {
     file_time = parse_modification_time(answer.text).value_or(file_time);
@@ -34,7 +34,7 @@ WEXAcode session::on_mdtm(const reply& answer) {
   return transfer_nothing();
 }
 
-bool session::meets_time_condition() {
+bool machine::meets_time_condition() {
   if (set_.condition == time_condition::none)
     return true;
   if (transfer_.info.file_time <= 0 || set_.condition_time <= 0) {
@@ -49,18 +49,18 @@ bool session::meets_time_condition() {
   return false;
 }
 
-WEXAcode session::query_info() {
+WEXAcode machine::query_info() {
   if (request_.transfer == transfer_kind::body || !has_file())
     return prepare_transfer();
   // The size depends on the type.
   return ftp_.transfer_type == file_type() ? query_size() : send_type(ftp_state::type, file_type());
 }
 
-WEXAcode session::query_size() {
+WEXAcode machine::query_size() {
   return send(ftp_state::size, "SIZE %s", file());
 }
 
-WEXAcode session::report_size(wexa_off_t size) {
+WEXAcode machine::report_size(wexa_off_t size) {
   if (size != unknown_size) {
     if (const auto code = write_header(wexa::format("Content-Length: %lld\r\n", size)))
       return code;
@@ -69,7 +69,7 @@ WEXAcode session::report_size(wexa_off_t size) {
   return send_line(ftp_state::rest, "REST 0");
 }
 
-WEXAcode session::on_rest(const reply& answer) {
+WEXAcode machine::on_rest(const reply& answer) {
   if (answer.code == reply_code::action_pending) {
     if (const auto code = write_header("Accept-ranges: bytes\r\n"))
       return code;
@@ -78,7 +78,7 @@ WEXAcode session::on_rest(const reply& answer) {
 }
 
 /// These are all that the request yields, so they go to the body's callback too.
-WEXAcode session::write_header(std::string_view line) {
+WEXAcode machine::write_header(std::string_view line) {
   auto& included = transfer_.set.include_headers;
   const scope_exit restore([&included, was = std::exchange(included, true)] { included = was; });
   return client_write(transfer_, write_kind::header, line);

@@ -1,12 +1,12 @@
 #include "ftp/ftp.h"
 
-#include "ftp/session.h"
+#include "ftp/machine.h"
 
 namespace wexa {
 namespace {
 
 using ftp::ftp_conn;
-using ftp::session;
+using ftp::machine;
 
 class handler final : public protocol_handler {
 public:
@@ -35,22 +35,22 @@ public:
   }
 
   WEXAcode connect_phase(WEXA& transfer, bool& done) const override {
-    return session(transfer).connect_phase(done);
+    return machine(transfer).connect_phase(done);
   }
   WEXAcode connect_phase_continue(WEXA& transfer, bool& done) const override {
-    return session(transfer).advance(done);
+    return machine(transfer).advance(done);
   }
   WEXAcode do_phase(WEXA& transfer, bool& done) const override {
-    return session(transfer).do_phase(done);
+    return machine(transfer).do_phase(done);
   }
   WEXAcode do_phase_continue(WEXA& transfer, bool& done) const override {
-    return session(transfer).do_phase_continue(done);
+    return machine(transfer).do_phase_continue(done);
   }
   WEXAcode do_more(WEXA& transfer, do_more_step& step) const override {
-    return session(transfer).do_more(step);
+    return machine(transfer).do_more(step);
   }
   WEXAcode done(WEXA& transfer, WEXAcode status, bool premature) const override {
-    return transfer.req.protocol ? session(transfer).done(status, premature) : status;
+    return transfer.req.protocol ? machine(transfer).done(status, premature) : status;
   }
 
   void disconnect(WEXA& transfer, connection& conn, bool dead) const override {
@@ -65,7 +65,7 @@ public:
     connect_phase_getsock(transfer, sockets);
   }
   void domore_getsock(WEXA& transfer, pollset& sockets) const override {
-    session(transfer).domore_getsock(sockets);
+    machine(transfer).domore_getsock(sockets);
   }
 };
 

@@ -1,5 +1,5 @@
 // From the greeting to the entry path.
-#include "ftp/session.h"
+#include "ftp/machine.h"
 #include "vtls/tls.h"
 
 namespace wexa::ftp {
@@ -9,7 +9,7 @@ constexpr std::size_t max_entry_path_length = 999;
 
 } // namespace
 
-WEXAcode session::on_greeting(const reply& answer) {
+WEXAcode machine::on_greeting(const reply& answer) {
   const auto level = ftp_.login.use_ssl;
   if (answer.code == reply_code::logged_in) {
     if (level < tls_level::control || ftp_.control_tls)
@@ -21,12 +21,12 @@ WEXAcode session::on_greeting(const reply& answer) {
   return level == tls_level::none || ftp_.control_tls ? send_user() : send_auth();
 }
 
-WEXAcode session::send_auth() {
+WEXAcode machine::send_auth() {
   const bool tls_first = set_.ftp_ssl_auth == ftp_auth_order::tls_first;
   return send(ftp_state::auth, "AUTH %s", tls_first == ftp_.other_auth_tried ? "SSL" : "TLS");
 }
 
-WEXAcode session::on_auth(const reply& answer) {
+WEXAcode machine::on_auth(const reply& answer) {
   // Bytes that came in the clear must not pass for replies from inside TLS.
   if (!ftp_.control.overflow().empty())
     return WEXAE_BAD_REPLY;
@@ -46,11 +46,11 @@ WEXAcode session::on_auth(const reply& answer) {
   return ftp_.login.use_ssl > tls_level::try_it ? WEXAE_TLS_LEVEL_FAILED : send_user();
 }
 
-WEXAcode session::send_user() {
+WEXAcode machine::send_user() {
   return send(ftp_state::user, "USER %s", conn_.user);
 }
 
-WEXAcode session::on_user_or_pass(const reply& answer) {
+WEXAcode machine::on_user_or_pass(const reply& answer) {
   if (answer.code == reply_code::need_password && ftp_.state == ftp_state::user)
     return send(ftp_state::pass, "PASS %s", conn_.password);
   if (answer.completed())
@@ -67,21 +67,21 @@ WEXAcode session::on_user_or_pass(const reply& answer) {
   return fail(transfer_, WEXAE_LOGIN_DENIED, "Access denied: %03d", answer.code);
 }
 
-WEXAcode session::on_acct(const reply& answer) {
+WEXAcode machine::on_acct(const reply& answer) {
   if (answer.code != reply_code::logged_in)
     return fail(transfer_, WEXAE_FTP_BAD_PASS_REPLY, "ACCT rejected by server: %03d", answer.code);
   return logged_in();
 }
 
-WEXAcode session::logged_in() {
+WEXAcode machine::logged_in() {
   return ftp_.control_tls ? send_line(ftp_state::pbsz, "PBSZ 0") : send_pwd();
 }
 
-WEXAcode session::on_pbsz() {
+WEXAcode machine::on_pbsz() {
   return send(ftp_state::prot, "PROT %c", ftp_.login.use_ssl == tls_level::control ? 'C' : 'P');
 }
 
-WEXAcode session::on_prot(const reply& answer) {
+WEXAcode machine::on_prot(const reply& answer) {
   const bool private_data = ftp_.login.use_ssl != tls_level::control;
   if (answer.completed())
     ftp_.data_tls = private_data;
@@ -91,7 +91,7 @@ WEXAcode session::on_prot(const reply& answer) {
   return ftp_.login.ccc == ftp_ccc::none ? send_pwd() : send_line(ftp_state::ccc, "CCC");
 }
 
-WEXAcode session::on_ccc(const reply& answer) {
+WEXAcode machine::on_ccc(const reply& answer) {
   if (!answer.refused_for_good()) {
     const bool goes_first = ftp_.login.ccc == ftp_ccc::active;
     if (const auto code = tls_filter_shutdown_remove(transfer_, socket_index::primary, goes_first))
@@ -100,11 +100,11 @@ WEXAcode session::on_ccc(const reply& answer) {
   return send_pwd();
 }
 
-WEXAcode session::send_pwd() {
+WEXAcode machine::send_pwd() {
   return send_line(ftp_state::pwd, "PWD");
 }
 
-WEXAcode session::on_pwd(const reply& answer) {
+WEXAcode machine::on_pwd(const reply& answer) {
   if (answer.code != reply_code::path_name)
     return login_complete();
   const auto directory = parse_directory(answer.text);
@@ -123,18 +123,18 @@ WEXAcode session::on_pwd(const reply& answer) {
   return login_complete();
 }
 
-WEXAcode session::on_syst(const reply& answer) {
+WEXAcode machine::on_syst(const reply& answer) {
   ftp_.system_known = answer.code == reply_code::system_type;
   if (ftp_.system_known && equal_ignoring_case(parse_system_name(answer.text), "OS/400"))
     return send_line(ftp_state::namefmt, "SITE NAMEFMT 1");
   return login_complete();
 }
 
-WEXAcode session::on_namefmt(const reply& answer) {
+WEXAcode machine::on_namefmt(const reply& answer) {
   return answer.code == reply_code::action_complete ? send_pwd() : login_complete();
 }
 
-WEXAcode session::login_complete() {
+WEXAcode machine::login_complete() {
   ftp_.set_state(transfer_, ftp_state::stop);
   trace_state("[%s] protocol connect phase DONE");
   return WEXAE_OK;

@@ -1,6 +1,6 @@
 // The program's own commands, before and after the transfer.
 #include "base/slist.h"
-#include "ftp/session.h"
+#include "ftp/machine.h"
 
 namespace wexa::ftp {
 namespace {
@@ -9,12 +9,12 @@ constexpr char may_fail_mark = '*';
 
 } // namespace
 
-WEXAcode session::start_quotes(ftp_state state, const wexa_slist* commands) {
+WEXAcode machine::start_quotes(ftp_state state, const wexa_slist* commands) {
   request_.next_quote = commands;
   return next_quote(state);
 }
 
-WEXAcode session::next_quote(ftp_state state) {
+WEXAcode machine::next_quote(ftp_state state) {
   if (const auto* item = request_.next_quote) {
     request_.next_quote = item->next;
     auto command = *slist_view(item).begin();
@@ -26,13 +26,13 @@ WEXAcode session::next_quote(ftp_state state) {
   return state == ftp_state::stor_prequote ? start_upload() : start_download();
 }
 
-WEXAcode session::on_quote(const reply& answer) {
+WEXAcode machine::on_quote(const reply& answer) {
   if (answer.refused() && !request_.quote_may_fail)
     return fail(transfer_, WEXAE_QUOTE_FAILED, "QUOT command failed with %03d", answer.code);
   return next_quote(ftp_.state);
 }
 
-WEXAcode session::run_postquotes() {
+WEXAcode machine::run_postquotes() {
   for (auto command : slist_view(set_.postquote)) {
     const bool may_fail = consume(command, may_fail_mark);
     reply answer;

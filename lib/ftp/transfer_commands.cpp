@@ -1,11 +1,11 @@
 // From TYPE to the command that starts the body: LIST, RETR or STOR.
 #include "exchange/setup.h"
+#include "ftp/machine.h"
 #include "ftp/ranges.h"
-#include "ftp/session.h"
 
 namespace wexa::ftp {
 
-WEXAcode session::start_transfer_commands() {
+WEXAcode machine::start_transfer_commands() {
   request_.stage = data_stage::commanding;
   if (transfer_.state.upload)
     return send_type(ftp_state::stor_type, file_type());
@@ -16,7 +16,7 @@ WEXAcode session::start_transfer_commands() {
   return send_type(ftp_state::retr_type, file_type());
 }
 
-WEXAcode session::apply_range() {
+WEXAcode machine::apply_range() {
   if (!transfer_.state.range)
     return WEXAE_OK;
   const auto range = parse_byte_range(*transfer_.state.range);
@@ -28,11 +28,11 @@ WEXAcode session::apply_range() {
   return WEXAE_OK;
 }
 
-data_type session::file_type() const {
+data_type machine::file_type() const {
   return transfer_.state.ascii ? data_type::ascii : data_type::binary;
 }
 
-WEXAcode session::send_type(ftp_state next, data_type type) {
+WEXAcode machine::send_type(ftp_state next, data_type type) {
   request_.wanted_type = type;
   if (ftp_.transfer_type != type)
     return send(next, "TYPE %c", type);
@@ -40,7 +40,7 @@ WEXAcode session::send_type(ftp_state next, data_type type) {
   return on_type({.code = reply_code::ok});
 }
 
-WEXAcode session::on_type(const reply& answer) {
+WEXAcode machine::on_type(const reply& answer) {
   if (!answer.completed())
     return fail(transfer_, WEXAE_FTP_TYPE_FAILED, "Couldn't set desired mode");
   if (answer.code != reply_code::ok)
@@ -59,7 +59,7 @@ WEXAcode session::on_type(const reply& answer) {
   }
 }
 
-WEXAcode session::on_size(const reply& answer) {
+WEXAcode machine::on_size(const reply& answer) {
   const auto size = answer.code == reply_code::file_status
                         ? parse_size(answer.text).value_or(unknown_size)
                         : unknown_size;
@@ -74,20 +74,20 @@ WEXAcode session::on_size(const reply& answer) {
 
 // Listings
 
-std::string_view session::list_command() const {
+std::string_view machine::list_command() const {
   if (set_.custom_request)
     return *set_.custom_request;
   return transfer_.state.list_only ? "NLST" : "LIST";
 }
 
-WEXAcode session::send_list() {
+WEXAcode machine::send_list() {
   const auto& directory = request_.target.list_argument;
   return send(ftp_state::list, "%s%s%s", list_command(), directory.empty() ? "" : " ", directory);
 }
 
 // Downloads
 
-WEXAcode session::start_download() {
+WEXAcode machine::start_download() {
   if (request_.transfer != transfer_kind::body)
     return stop();
   if (request_.known_filesize)
@@ -98,7 +98,7 @@ WEXAcode session::start_download() {
   return send(ftp_state::retr_size, "SIZE %s", file());
 }
 
-WEXAcode session::download(wexa_off_t size) {
+WEXAcode machine::download(wexa_off_t size) {
   transfer_.progress.download.expect(size);
   trace_state("[%s] ftp_state_retr()");
   if (set_.max_file_size != 0 && size > set_.max_file_size)
@@ -109,7 +109,7 @@ WEXAcode session::download(wexa_off_t size) {
   return send(ftp_state::retr, "RETR %s", file());
 }
 
-WEXAcode session::resume_download(wexa_off_t size) {
+WEXAcode machine::resume_download(wexa_off_t size) {
   auto& offset = transfer_.state.resume_from;
   if (size == unknown_size) {
     info_message(transfer_, "ftp server does not support SIZE");
@@ -133,13 +133,13 @@ WEXAcode session::resume_download(wexa_off_t size) {
   return send(ftp_state::retr_rest, "REST %lld", offset);
 }
 
-WEXAcode session::on_retr_rest(const reply& answer) {
+WEXAcode machine::on_retr_rest(const reply& answer) {
   if (answer.code != reply_code::action_pending)
     return fail(transfer_, WEXAE_FTP_REST_FAILED, "Couldn't use REST");
   return send(ftp_state::retr, "RETR %s", file());
 }
 
-WEXAcode session::on_retr_or_list(const reply& answer) {
+WEXAcode machine::on_retr_or_list(const reply& answer) {
   const bool listing = ftp_.state == ftp_state::list;
   if (answer.code == reply_code::opening_data || answer.code == reply_code::data_already_open) {
     request_.download_size = size_to_expect(answer.text);
@@ -157,7 +157,7 @@ WEXAcode session::on_retr_or_list(const reply& answer) {
               "RETR response: %03d", answer.code);
 }
 
-wexa_off_t session::size_to_expect(std::string_view text) {
+wexa_off_t machine::size_to_expect(std::string_view text) {
   if (ftp_.state == ftp_state::list)
     return unknown_size;
 
@@ -174,14 +174,14 @@ wexa_off_t session::size_to_expect(std::string_view text) {
 
 // Uploads
 
-WEXAcode session::start_upload() {
+WEXAcode machine::start_upload() {
   // A negative offset stands for whatever the server has already.
   if (transfer_.state.resume_from < 0)
     return send(ftp_state::stor_size, "SIZE %s", file());
   return upload();
 }
 
-WEXAcode session::upload() {
+WEXAcode machine::upload() {
   const auto offset = transfer_.state.resume_from;
   if (offset > 0) {
     const auto skipped = skip_input(transfer_, offset);
@@ -201,7 +201,7 @@ WEXAcode session::upload() {
   return send(ftp_state::stor, "%s %s", set_.append || offset > 0 ? "APPE" : "STOR", file());
 }
 
-WEXAcode session::on_stor(const reply& answer) {
+WEXAcode machine::on_stor(const reply& answer) {
   if (answer.refused())
     return fail(transfer_, WEXAE_UPLOAD_FAILED, "Failed FTP upload: %0d", answer.code);
   return transfer_accepted();
@@ -209,7 +209,7 @@ WEXAcode session::on_stor(const reply& answer) {
 
 // How the commands end
 
-WEXAcode session::transfer_accepted() {
+WEXAcode machine::transfer_accepted() {
   request_.final_reply_due = true;
   if (!active_mode())
     return initiate_transfer();
@@ -217,7 +217,7 @@ WEXAcode session::transfer_accepted() {
   return allow_server_connect();
 }
 
-WEXAcode session::transfer_nothing() {
+WEXAcode machine::transfer_nothing() {
   request_.transfer = transfer_kind::nothing;
   xfer_set_no_data(transfer_);
   return stop();

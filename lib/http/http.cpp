@@ -43,7 +43,7 @@ public:
     // The server may still wait for the announced body, and would take the next request for it.
     if (exp100_is_waiting(transfer))
       conn.close_after_use = true;
-    if (status || premature || conn.retrying || transfer.set.connect_only)
+    if (status || premature || conn.retrying || transfer.set.connect_only != connect_mode::off)
       return status;
 
     const auto& req = transfer.req;

@@ -9,8 +9,8 @@
 namespace wexa {
 namespace {
 
-constexpr std::size_t max_request_header_bytes = 307200;
-constexpr std::size_t max_transfer_header_bytes = 20 * max_request_header_bytes;
+constexpr std::size_t max_response_header_bytes = 307200;
+constexpr std::size_t max_transfer_header_bytes = 20 * max_response_header_bytes;
 /// A first line is judged in steps of this size, since it may be an HTTP/0.9 body of any length.
 constexpr std::size_t first_line_step = 1024;
 
@@ -27,7 +27,7 @@ WEXAcode http_header_size_add(WEXA& transfer, std::size_t count) {
                           : fail(transfer, WEXAE_RECV_FAILED,
                                  "Too large response headers: %zu > %u", bytes, limit);
   };
-  const auto code = check(req.all_header_bytes, max_request_header_bytes);
+  const auto code = check(req.all_header_bytes, max_response_header_bytes);
   return code ? code : check(transfer.info.header_size, max_transfer_header_bytes);
 }
 

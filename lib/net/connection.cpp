@@ -40,9 +40,9 @@ void report_connected(WEXA& transfer, const connection& conn, socket_index index
 connection::connection(const settings& set)
     : gssapi_delegation(set.gssapi_delegation), ip_resolve(set.ip_resolve), bind_to(set.bind_to),
       local_port(set.local_port), local_port_range(set.local_port_range),
-      connect_only(set.connect_only != 0), close_socket_function(set.close_socket_function),
-      close_socket_data(set.close_socket_data), created(clock_now()), last_used(created),
-      last_upkeep(created) {}
+      connect_only(set.connect_only != connect_mode::off),
+      close_socket_function(set.close_socket_function), close_socket_data(set.close_socket_data),
+      created(clock_now()), last_used(created), last_upkeep(created) {}
 
 void connection::filter_push(WEXA& transfer, filter_ptr top) noexcept {
   filter_ptr& chain = (*this)[top->index()].filters;

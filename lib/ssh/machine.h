@@ -5,6 +5,7 @@
 #pragma once
 
 #include "net/connection.h"
+#include "ssh/errors.h"
 #include "ssh/records.h"
 
 namespace wexa {
@@ -68,6 +69,15 @@ private:
   ssh_state sftp_shutdown();
   /// Ends the request with a failure, once its file or directory is closed.
   ssh_state close_with(WEXAcode code);
+  /// Ends it so for the server's status behind `error`: its result, and its text as the first
+  /// argument of the message.
+  template <class... Args>
+  ssh_state close_with_status(int error, format_string<const char*, Args...> format,
+                              const Args&... args) {
+    const auto status = sftp_status(error);
+    return close_with(
+        fail(transfer_, sftp_status_to_result(status), format, sftp_status_text(status), args...));
+  }
   /// The server's reason for a failure; LIBSSH2_FX_OK when it was not the server's doing.
   unsigned long sftp_status(int error) const;
   /// Opens the request's path as the connection's handle.

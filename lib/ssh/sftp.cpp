@@ -100,9 +100,7 @@ ssh_state ssh_machine::sftp_download_open() {
     return wait();
   if (!error)
     return &self::sftp_download_size;
-  const auto status = sftp_status(error);
-  return close_with(fail(transfer_, sftp_status_to_result(status),
-                         "Could not open remote file for reading: %s", sftp_status_text(status)));
+  return close_with_status(error, "Could not open remote file for reading: %s");
 }
 
 int ssh_machine::sftp_size(wexa_off_t& size) {

@@ -20,9 +20,7 @@ ssh_state ssh_machine::sftp_list_open() {
     return wait();
   if (!error)
     return &self::sftp_list_entry;
-  const auto status = sftp_status(error);
-  return close_with(fail(transfer_, sftp_status_to_result(status),
-                         "Could not open directory for reading: %s", sftp_status_text(status)));
+  return close_with_status(error, "Could not open directory for reading: %s");
 }
 
 ssh_state ssh_machine::sftp_list_entry() {
@@ -35,12 +33,8 @@ ssh_state ssh_machine::sftp_list_entry() {
     return wait();
   if (length == 0)
     return &self::sftp_handle_close;
-  if (length < 0) {
-    const auto status = sftp_status(length);
-    return close_with(fail(transfer_, sftp_status_to_result(status),
-                           "Could not open remote file for reading: %s :: %d",
-                           sftp_status_text(status), length));
-  }
+  if (length < 0)
+    return close_with_status(length, "Could not open remote file for reading: %s :: %d", length);
 
   const std::string_view name(listing.name.data(), length);
   const bool names_only = transfer_.state.list_only;

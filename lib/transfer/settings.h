@@ -29,6 +29,8 @@ enum class ftp_auth_order { standard, ssl_first, tls_first };
 enum class ftp_ccc { none, passive, active };
 enum class ftp_file_method { standard, multi_cwd, no_cwd, single_cwd };
 enum class create_dirs { no, once, retry };
+/// Any value up to 2 passes, negative ones too; all but `off` keep the connection out of reuse.
+enum class connect_mode : long { off = 0, stop_after_connect = 1 };
 
 /// A size that is not known.
 inline constexpr wexa_off_t unknown_size = -1;
@@ -72,8 +74,7 @@ struct settings {
   std::time_t condition_time = 0;
   bool want_file_time = false;
   bool crlf = false;
-  /// 1 stops after connecting; anything but 0 keeps out of the pool's reuse.
-  long connect_only = 0;
+  connect_mode connect_only = connect_mode::off;
 
   // Logins
   optional_text user;

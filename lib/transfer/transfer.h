@@ -10,12 +10,12 @@
 #include "base/dlist.h"
 #include "base/pollset.h"
 #include "base/text.h"
-#include "transfer/host.h"
 #include "transfer/info.h"
 #include "transfer/progress.h"
 #include "transfer/request.h"
 #include "transfer/settings.h"
 #include "transfer/timers.h"
+#include "transfer/transfer_host.h"
 #include "url/url.h"
 
 namespace wexa {

@@ -1,5 +1,5 @@
 // The phases, and the dispatcher of replies.
-#include "ftp/session.h"
+#include "ftp/machine.h"
 
 #include "exchange/setup.h"
 #include "ftp/wildcard.h"
@@ -12,23 +12,23 @@ constexpr int max_reads_per_step = 64;
 
 } // namespace
 
-session::session(WEXA& transfer)
+machine::machine(WEXA& transfer)
     : transfer_(transfer), set_(transfer.set), conn_(*transfer.conn),
       ftp_(*conn_.protocol_as<ftp_conn>()), request_(*transfer.req.protocol_as<ftp_request>()) {}
 
-WEXAcode session::send_line(ftp_state next, std::string_view command) {
+WEXAcode machine::send_line(ftp_state next, std::string_view command) {
   const auto code = ftp_.control.send(transfer_, command);
   if (!code)
     ftp_.set_state(transfer_, next);
   return code;
 }
 
-WEXAcode session::stop() {
+WEXAcode machine::stop() {
   ftp_.set_state(transfer_, ftp_state::stop);
   return WEXAE_OK;
 }
 
-WEXAcode session::advance(bool& done) {
+WEXAcode machine::advance(bool& done) {
   done = false;
   for (int reads = 0; ftp_.state != ftp_state::stop; ++reads) {
     const auto left = ftp_.control.reply_time_left(transfer_);
@@ -55,7 +55,7 @@ WEXAcode session::advance(bool& done) {
   return WEXAE_OK;
 }
 
-WEXAcode session::on_reply(const reply& answer) {
+WEXAcode machine::on_reply(const reply& answer) {
   // clang-format off
   switch (ftp_.state) {
   case ftp_state::wait220:       return on_greeting(answer);
@@ -98,7 +98,7 @@ WEXAcode session::on_reply(const reply& answer) {
   return stop();
 }
 
-WEXAcode session::connect_phase(bool& done) {
+WEXAcode machine::connect_phase(bool& done) {
   conn_.close_after_use = false;
   ftp_.control_tls = conn_.index_has_tls(socket_index::primary);
   ftp_.control.restart_clock();
@@ -106,13 +106,13 @@ WEXAcode session::connect_phase(bool& done) {
   return advance(done);
 }
 
-WEXAcode session::choose_target() {
+WEXAcode machine::choose_target() {
   if (transfer_.state.wildcard_active)
     return wildcard_step(transfer_, request_);
   return parse_url_path(transfer_, request_.path, set_.file_method, request_.target);
 }
 
-WEXAcode session::do_phase(bool& done) {
+WEXAcode machine::do_phase(bool& done) {
   done = false;
   transfer_.state.entry_path = ftp_.entry_path;
   if (const auto code = choose_target())
@@ -143,7 +143,7 @@ WEXAcode session::do_phase(bool& done) {
   return code;
 }
 
-WEXAcode session::do_phase_continue(bool& done) {
+WEXAcode machine::do_phase_continue(bool& done) {
   const auto code = advance(done);
   if (code) {
     trace_state("[%s] DO phase failed");
@@ -154,13 +154,13 @@ WEXAcode session::do_phase_continue(bool& done) {
   return code;
 }
 
-void session::finish_do_phase() {
+void machine::finish_do_phase() {
   conn_.do_more = request_.transfer == transfer_kind::body;
   if (!conn_.do_more)
     xfer_set_no_data(transfer_);
 }
 
-WEXAcode session::do_more(do_more_step& step) {
+WEXAcode machine::do_more(do_more_step& step) {
   step = do_more_step::waiting;
 
   // Servers take part in the TLS handshake only after the transfer command, so that goes on beside
@@ -194,7 +194,7 @@ WEXAcode session::do_more(do_more_step& step) {
   return code;
 }
 
-void session::domore_getsock(pollset& sockets) {
+void machine::domore_getsock(pollset& sockets) {
   trace_state("[%s] ftp_domore_getsock()");
   if (!completion_came_early())
     ftp_.control.getsock(sockets);

@@ -1,4 +1,4 @@
-#include "transfer/host.h"
+#include "transfer/transfer_host.h"
 
 #include "transfer/transfer.h"
 

@@ -12,9 +12,9 @@
 
 namespace wexa::ftp {
 
-class session {
+class machine {
 public:
-  explicit session(WEXA& transfer);
+  explicit machine(WEXA& transfer);
 
   WEXAcode connect_phase(bool& done);
   /// Handles the replies that have come, without waiting. `done` says that the state is `stop`.
@@ -26,7 +26,7 @@ public:
   WEXAcode done(WEXAcode status, bool premature);
 
 private:
-  // session.cpp
+  // machine.cpp
   WEXAcode on_reply(const reply& answer);
   WEXAcode choose_target();
   void finish_do_phase();
