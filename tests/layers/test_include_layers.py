@@ -17,6 +17,7 @@ lib/
   http/ ftp/      one protocol each; none includes another
   vtls/           the SSL filter; only openssl/ includes OpenSSL
   base/           lists
+  wexax/          shared with the command
 include/wexa/     the public interface
 ```
 """
@@ -28,6 +29,7 @@ HEADERS = [
     "vtls/tls.h",
     "vtls/openssl/backend.h",
     "base/list.h",
+    "wexax/format.h",
 ]
 
 
@@ -62,6 +64,7 @@ def test_an_include_down_the_list_passes(tmp_path, source, line):
     "source, line, blamed",
     [
         ("base/list.cpp", '#include "engine/multi.h"', 'base/ includes "engine/multi.h"'),
+        ("base/list.cpp", "#include <engine/multi.h>", "base/ includes <engine/multi.h> from"),
         ("http/get.cpp", '#include "ftp/ftp.h"', 'http/ includes "ftp/ftp.h" from ftp/'),
         ("ftp/get.cpp", '  #  include "../http/http.h"', 'ftp/ includes "../http/http.h"'),
         ("vtls/openssl/backend.h", '#include "engine/multi.h"', 'vtls/ includes "engine/multi.h"'),
@@ -80,3 +83,27 @@ def test_a_folder_missing_from_the_list_fails(tmp_path):
     result = check(tmp_path, "base/list.cpp", "")
     expected = "lib/extra/ is not in the list in ARCHITECTURE.md\n"
     assert (result.returncode, result.stdout) == (1, expected)
+
+
+@pytest.mark.parametrize(
+    "source, line, blamed",
+    [
+        ("tool/run.cpp", '#include "../lib/engine/multi.h"', 'tool/ includes "../lib/engine/'),
+        ("tool/report/out.cpp", '#include "../../lib/base/list.h"', 'tool/ includes "../../lib/'),
+        ("tool/run.cpp", '#include "../lib/wexax/format.h"', None),
+        ("tests/api/get_test.cpp", '#include "../../lib/wexax/format.h"', 'tests/api/ includes "'),
+        ("tests/support/peer.h", '#include "../../lib/base/list.h"', 'tests/support/ includes "'),
+        ("tests/api/get_test.cpp", '#include "support/peer.h"', None),
+    ],
+)
+def test_a_program_outside_lib_reaches_no_more_of_it_than_its_build_shows(
+    tmp_path, source, line, blamed
+):
+    (tmp_path / source).parent.mkdir(parents=True, exist_ok=True)
+    (tmp_path / source).write_text(f"{line}\n")
+    result = check(tmp_path, "base/list.cpp", "")
+    if blamed:
+        assert result.returncode == 1
+        assert result.stdout.startswith(f"{source}:1: {blamed}")
+    else:
+        assert (result.returncode, result.stdout) == (0, "")

@@ -176,7 +176,8 @@ std::string scripted_ftp::reply_to(const std::string& command, int data_port) co
   if (command == "EPSV")
     return "229 (|||" + std::to_string(data_port) + "|)";
   if (command == "PASV") {
-    auto address = replies_.at("<data address>");
+    auto address =
+        replies_.at(replies_.contains("<pasv address>") ? "<pasv address>" : "<data address>");
     std::ranges::replace(address, '.', ',');
     return "227 (" + address + "," + std::to_string(data_port / 256) + "," +
            std::to_string(data_port % 256) + ")";

@@ -19,10 +19,10 @@ using ftp_replies = std::map<std::string, std::string>;
 
 /// Agrees to everything but what `replies` say. Once it has answered RETR, LIST or STOR with 150,
 /// it sends the reply "<file>" or "<listing>" as the data (over and over while "<endless>" is
-/// there), and then "<final>". In passive mode it listens for the data on "<data address>". In
-/// active mode it connects only from the addresses of "<active from>": from each but its own,
-/// 127.0.0.1, an intruder comes first, sends "forged" and waits to be hung up on; then its own
-/// carries the data.
+/// there), and then "<final>". In passive mode it listens for the data on "<data address>", which
+/// its PASV reply names unless "<pasv address>" is given. In active mode it connects only from the
+/// addresses of "<active from>": from each but its own, 127.0.0.1, an intruder comes first, sends
+/// "forged" and waits to be hung up on; then its own carries the data.
 class scripted_ftp {
 public:
   /// It hangs up rather than send more than `cut_at` bytes on a control connection. A `data`

@@ -125,6 +125,7 @@ TEST(ftp_dialogue, commands_follow_the_settings_and_fall_back) {
        "EPSV",
        "EPSV|PASV|TYPE I",
        with<WEXAOPT_FTP_SKIP_PASV_IP, 0>},
+      {{{"EPSV", "500 No"}, {"<pasv address>", "127.0.0.2"}}, "EPSV", "EPSV|PASV|TYPE I"},
   };
   for (const auto& good : cases) {
     SCOPED_TRACE(good.commands);
