@@ -85,8 +85,9 @@ def test_an_unreadable_upload_leaves_the_remote_file_alone(wexa, site):
 
 
 @pytest.mark.parametrize("mode", ["active", "passive"])
-def test_the_command_channel_is_cleared_in_either_mode_of_ccc(wexa, mode):
-    with servers.tls_ftp.start() as server:
+@pytest.mark.parametrize("server_notice", ["first", "last"])
+def test_the_command_channel_is_cleared_in_either_mode_of_ccc(wexa, mode, server_notice):
+    with servers.tls_ftp.start(ccc=server_notice) as server:
         login = ["--ftp-ssl-control", "--cacert", server.ca, "--ftp-ssl-ccc", "--ftp-ssl-ccc-mode", mode]
         assert wexa(*login, f"{server.url}/file").stdout == server.body.encode()
 
