@@ -92,9 +92,10 @@ def test_the_command_channel_is_cleared_in_either_mode_of_ccc(wexa, mode, server
         assert wexa(*login, f"{server.url}/file").stdout == server.body.encode()
 
 
-def test_an_ftps_url_wants_its_data_private_too(wexa):
+@pytest.mark.parametrize("level", [[], ["--ssl"], ["--ssl-reqd"]])
+def test_an_ftps_url_wants_its_data_private_too(wexa, level):
     with servers.tls_ftp.start("implicit", prot="536 Not here") as server:
-        wexa("--cacert", server.ca, f"{server.url}/file", status=64)
+        wexa(*level, "--cacert", server.ca, f"{server.url}/file", status=64)
 
 
 @on("scp")
