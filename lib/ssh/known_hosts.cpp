@@ -48,15 +48,15 @@ void for_each_entry(std::string_view text, Visitor visit) {
   }
 }
 
-/// The names but `unwanted`, or nothing when no host remains. A name that begins with "#" must
-/// not open the line, which would then read as a comment and lose the names after it; the order of
-/// the names means nothing, so those go last. Left alone they name no host, since a host name
-/// holds no "#", and the line goes.
+/// The names but `unwanted`, or nothing when no host remains. A name that begins with "#" or "@"
+/// must not open the line, which would then read as a comment or as a marker for the names after
+/// it; the order of the names means nothing, so those go last. Left alone they name no host, since
+/// a host name holds neither, and the line goes.
 string without_name(std::string_view names, std::string_view unwanted) {
   string others;
   string marked;
   for_each_name(names, [&](std::string_view name) {
-    auto& list = name.starts_with('#') ? marked : others;
+    auto& list = name.starts_with('#') || name.starts_with('@') ? marked : others;
     if (name != unwanted)
       list.append(list.empty() ? "" : ",").append(name);
   });

@@ -49,7 +49,7 @@ private:
   WEXAcode handshake(WEXA& transfer, bool blocking, bool& done);
   WEXAcode accept_peer(WEXA& transfer);
   bool wait_for_link(milliseconds time) const;
-  WEXAcode exchange_close_notify(WEXA& transfer, bool send_close_notify);
+  WEXAcode exchange_close_notify(WEXA& transfer, bool send_close_notify, milliseconds reserve);
 
   tls_peer peer_{""};
   std::unique_ptr<tls_link> link_; ///< Null until it has been set up.
@@ -150,20 +150,25 @@ WEXAcode ssl_filter::shutdown_blocking(WEXA& transfer, bool notify_first) {
   if (!connected_ || shut_down_)
     return WEXAE_OK;
   // Each end must answer the other's notice, and a peer may wait for ours before it goes on in the
-  // clear. When the peer goes first, one exchange takes its notice and the next answers it.
+  // clear. A peer that is to go first has half the time to do so, and one exchange takes its
+  // notice; the next answers it, or sends ours first to a peer that waits for it after all.
   if (!notify_first) {
-    if (const auto code = exchange_close_notify(transfer, false))
+    if (const auto code =
+            exchange_close_notify(transfer, false, conn().shutdown_remaining_ms(index()) / 2))
       return code;
     shut_down_ = false;
   }
-  return exchange_close_notify(transfer, true);
+  return exchange_close_notify(transfer, true, 0ms);
 }
 
-WEXAcode ssl_filter::exchange_close_notify(WEXA& transfer, bool send_close_notify) {
+/// Stops with success, and `shut_down_` false, once no more than a positive `reserve` of the time
+/// is left.
+WEXAcode ssl_filter::exchange_close_notify(WEXA& transfer, bool send_close_notify,
+                                           milliseconds reserve) {
   for (int pass = 0;; ++pass) {
-    const auto remaining = conn().shutdown_remaining_ms(index());
+    const auto remaining = conn().shutdown_remaining_ms(index()) - reserve;
     if (remaining < 0ms)
-      return fail(transfer, WEXAE_TIMED_OUT, "SSL shutdown timeout");
+      return reserve > 0ms ? WEXAE_OK : fail(transfer, WEXAE_TIMED_OUT, "SSL shutdown timeout");
     if (pass == max_shutdown_passes)
       return WEXAE_TLS_SHUTDOWN_FAILED;
     shut_down_ = link_->shutdown(transfer, send_close_notify);

@@ -53,7 +53,8 @@ opaque_ptr<session_cache> make_session_cache(std::size_t capacity);
 filter_ptr tls_filter_create(connection& conn, socket_index index);
 
 /// Ends TLS on a chain, which then goes on in the clear. Both ends send their close notice: ours
-/// goes first with `notify_first`, and otherwise answers the peer's.
+/// goes first with `notify_first`, and otherwise answers the peer's, or goes first after half the
+/// shutdown time when the peer has sent none.
 WEXAcode tls_filter_shutdown_remove(WEXA& transfer, socket_index index, bool notify_first);
 
 /// The backend's object for WEXAINFO_TLS_CONTEXT or WEXAINFO_TLS_CONNECTION, or null.

@@ -90,15 +90,17 @@ def test_an_unreadable_upload_leaves_the_remote_file_alone(wexa, site, name):
 
 
 @pytest.mark.parametrize("mode", ["active", "passive"])
-def test_the_command_channel_is_cleared_in_either_mode_of_ccc(wexa, mode):
-    with servers.tls_ftp.start() as server:
+@pytest.mark.parametrize("server_notice", ["first", "last"])
+def test_the_command_channel_is_cleared_in_either_mode_of_ccc(wexa, mode, server_notice):
+    with servers.tls_ftp.start(ccc=server_notice) as server:
         login = ["--ftp-ssl-control", "--cacert", server.ca, "--ftp-ssl-ccc", "--ftp-ssl-ccc-mode", mode]
         assert wexa(*login, f"{server.url}/file").stdout == server.body.encode()
 
 
-def test_an_ftps_url_wants_its_data_private_too(wexa):
+@pytest.mark.parametrize("level", [[], ["--ssl"], ["--ssl-reqd"]])
+def test_an_ftps_url_wants_its_data_private_too(wexa, level):
     with servers.tls_ftp.start("implicit", prot="536 Not here") as server:
-        wexa("--cacert", server.ca, f"{server.url}/file", status=64)
+        wexa(*level, "--cacert", server.ca, f"{server.url}/file", status=64)
 
 
 @on("scp")

@@ -1,9 +1,10 @@
 """An FTP server over TLS for what vsftpd does not do: CCC, and refusing PROT P.
 
 With `tls` "explicit" it starts in the clear and takes AUTH TLS; with "implicit" it speaks TLS from
-the start, under a certificate that the file `ca` vouches for. After agreeing to CCC it sends its
-close notice and reads on in the clear only once the client has answered with its own, as TLS
-demands; a client that does not answer loses the connection. PROT P gets the reply `prot`. The
+the start, under a certificate that the file `ca` vouches for. After agreeing to CCC it reads on in
+the clear only once both ends have sent their close notice, as TLS demands: with `ccc` "first" it
+sends its own and waits for the client's answer, with "last" it waits for the client's first; a
+client that does not answer loses the connection. PROT P gets the reply `prot`. The
 data connections are always in the clear, so a test that downloads asks for PROT C. Every file
 holds `body`.
 """
@@ -23,10 +24,11 @@ BODY = "served over ftp"
 class _Control:
     """One control connection, which reads lines itself so that nothing is read ahead of CCC."""
 
-    def __init__(self, connection, context, prot):
+    def __init__(self, connection, context, prot, ccc):
         self.connection = connection
         self.context = context
         self.prot = prot
+        self.ccc = ccc
         self.unread = b""
         self.data = None
 
@@ -61,6 +63,8 @@ class _Control:
             self.say(self.prot if argument == "P" else "200 OK")
         elif verb == "CCC":
             self.say("200 Clearing")
+            if self.ccc == "last" and self.connection.recv(1):
+                return False  # not a close notice
             self.connection = self.connection.unwrap()
         elif verb == "EPSV":
             self.data = socket.create_server(("127.0.0.1", 0))
@@ -80,13 +84,13 @@ class _Control:
         return True
 
 
-def _serve(connection, context, tls, prot):
+def _serve(connection, context, tls, prot, ccc):
     control = None
     try:
         connection.settimeout(PATIENCE)
         if tls == "implicit":
             connection = context.wrap_socket(connection, server_side=True)
-        control = _Control(connection, context, prot)
+        control = _Control(connection, context, prot, ccc)
         control.serve()
     except OSError:
         pass  # the client hung up, or did not speak TLS as it should
@@ -94,17 +98,17 @@ def _serve(connection, context, tls, prot):
         (control.connection if control else connection).close()
 
 
-def _accept_all(listener, context, tls, prot):
+def _accept_all(listener, context, tls, prot, ccc):
     while True:
         try:
             connection, _ = listener.accept()
         except OSError:
             return  # the listener was closed
-        threading.Thread(target=_serve, args=(connection, context, tls, prot), daemon=True).start()
+        threading.Thread(target=_serve, args=(connection, context, tls, prot, ccc), daemon=True).start()
 
 
 @contextlib.contextmanager
-def start(tls="explicit", prot="200 OK"):
+def start(tls="explicit", prot="200 OK", ccc="first"):
     with directory() as home, socket.create_server(("127.0.0.1", 0)) as listener:
         authority = Authority(home)
         identity = authority.issue("server")
@@ -113,7 +117,7 @@ def start(tls="explicit", prot="200 OK"):
         port = listener.getsockname()[1]
         scheme = "ftps" if tls == "implicit" else "ftp"
         server = Server(port=port, url=f"{scheme}://127.0.0.1:{port}", ca=authority.cert, body=BODY)
-        threading.Thread(target=_accept_all, args=(listener, context, tls, prot), daemon=True).start()
+        threading.Thread(target=_accept_all, args=(listener, context, tls, prot, ccc), daemon=True).start()
         try:
             yield server
         finally:

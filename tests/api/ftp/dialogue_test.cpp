@@ -140,13 +140,18 @@ TEST(ftp_dialogue, commands_follow_the_settings_and_fall_back) {
 }
 
 TEST(ftp_dialogue, active_mode_turns_away_all_but_the_server) {
-  const scripted_ftp server(ftp_replies{{"<active from>", "127.0.0.3 127.0.0.1"}});
-  transfer client(server.url());
-  active(client);
-  ASSERT_EQ(client.perform(), WEXAE_OK);
-  EXPECT_EQ(client.body, "hello");
-  EXPECT_THAT(client.log,
-              HasSubstr("Closing data connection from 127.0.0.3, which is not the server"));
+  // The server connects from a port of its own, not the one of its control connection.
+  for (const long eprt : {1L, 0L}) {
+    SCOPED_TRACE(eprt ? "EPRT" : "PORT");
+    const scripted_ftp server(ftp_replies{{"<active from>", "127.0.0.3 127.0.0.1"}});
+    transfer client(server.url());
+    active(client.set(WEXAOPT_FTP_USE_EPRT, eprt));
+    ASSERT_EQ(client.perform(), WEXAE_OK);
+    EXPECT_EQ(client.body, "hello");
+    EXPECT_THAT(commands(client), HasSubstr(eprt ? "|EPRT|" : "|PORT|"));
+    EXPECT_THAT(client.log,
+                HasSubstr("Closing data connection from 127.0.0.3, which is not the server"));
+  }
 }
 
 TEST(ftp_dialogue, an_event_loop_is_woken_when_the_server_stays_silent) {

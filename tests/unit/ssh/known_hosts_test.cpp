@@ -60,6 +60,8 @@ TEST(known_hosts, changes_nothing_but_the_one_entry) {
     std::string_view kept;
   } shared_lines[] = {
       {"host,#odd,db ssh-rsa KEY\n", "db,#odd ssh-rsa KEY\n"},
+      {"host,@odd,db ssh-rsa KEY\n", "db,@odd ssh-rsa KEY\n"},
+      {"[host]:2222,db,host ssh-rsa KEY\n", "[host]:2222,db ssh-rsa KEY\n"},
       {"host,#odd,#other ssh-rsa KEY\n", ""},
       {"#odd,host ssh-rsa KEY\n", "#odd,host ssh-rsa KEY\n"},
   };

@@ -110,9 +110,9 @@ TEST_F(ssl_filter, a_passive_removal_answers_the_peers_notice) {
   EXPECT_EQ(&top(), below);
 }
 
-TEST_F(ssl_filter, a_passive_removal_never_goes_first) {
+TEST_F(ssl_filter, a_passive_removal_goes_first_to_a_peer_that_waits) {
   EXPECT_EQ(tls_filter_shutdown_remove(transfer, socket_index::primary, false), WEXAE_TIMED_OUT);
-  EXPECT_FALSE(below->got_close_notify());
+  EXPECT_TRUE(below->got_close_notify());
   EXPECT_EQ(&top(), below);
 }
 
