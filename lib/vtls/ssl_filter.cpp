@@ -162,12 +162,12 @@ WEXAcode ssl_filter::shutdown_blocking(WEXA& transfer, bool notify_first) {
 }
 
 /// Stops with success, and `shut_down_` false, once no more than a positive `reserve` of the time
-/// is left.
+/// is left. The last millisecond counts as none: a wait of zero would only spin through the passes.
 WEXAcode ssl_filter::exchange_close_notify(WEXA& transfer, bool send_close_notify,
                                            milliseconds reserve) {
   for (int pass = 0;; ++pass) {
     const auto remaining = conn().shutdown_remaining_ms(index()) - reserve;
-    if (remaining < 0ms)
+    if (remaining <= 0ms)
       return reserve > 0ms ? WEXAE_OK : fail(transfer, WEXAE_TIMED_OUT, "SSL shutdown timeout");
     if (pass == max_shutdown_passes)
       return WEXAE_TLS_SHUTDOWN_FAILED;
