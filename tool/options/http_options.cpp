@@ -65,7 +65,9 @@ param_result add_headers(const option_call& call, string_list& headers) {
     return param_result::ok;
   }
   std::string content;
-  if (const auto result = value_or_file(call, read_file_bytes, content); failed(result))
+  if (const auto result = read_setting_file(call.global, call.name,
+                                            std::string_view(call.value).substr(1), content);
+      failed(result))
     return result;
   for (std::string_view rest = content; !rest.empty(); wexax::take(rest, 1))
     if (const auto line = wexax::take_until(rest, "\r\n"); !line.empty())
