@@ -1,4 +1,5 @@
 // The process entry of the wexa command.
+#include <array>
 #include <csignal>
 
 #include <fcntl.h>
@@ -17,14 +18,27 @@ bool is_open(int fd) {
   return ::fcntl(fd, F_GETFD) != -1;
 }
 
+/// Fills a closed standard descriptor with the end of a pipe that works the other way, and closes
+/// the pipe's other end. Using the descriptor then fails, as it did while it was closed, where a
+/// kept writing end would make a read of standard input wait for ever on this process.
+bool fill_descriptor(int fd) {
+  std::array<int, 2> ends{};
+  if (::pipe(ends.data()) != 0) // takes `fd` first, the lowest free descriptor
+    return false;
+  const int kept = fd == STDIN_FILENO ? ends[1] : ends[0];
+  const bool filled = kept == fd || ::dup2(kept, fd) == fd;
+  for (const int end : ends)
+    if (end != fd)
+      ::close(end);
+  return filled;
+}
+
 /// Fills any gap in descriptors 0 to 2, or a socket or an output file would take it and receive
 /// what is meant for the user.
 bool ensure_std_descriptors() {
-  while (!is_open(STDIN_FILENO) || !is_open(STDOUT_FILENO) || !is_open(STDERR_FILENO)) {
-    int ends[2];
-    if (::pipe(ends) != 0)
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    if (!is_open(fd) && !fill_descriptor(fd))
       return false;
-  }
   return true;
 }
 

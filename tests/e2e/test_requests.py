@@ -2,6 +2,7 @@
 
 import os
 import socket
+import subprocess
 import threading
 from pathlib import Path
 
@@ -131,6 +132,13 @@ def test_an_unreadable_upload_is_refused_before_any_request(wexa, server, name):
         finally:
             os.close(stdin)
     assert errors.startswith(f"wexa: cannot open '{name}'\n")
+    assert not server.requests
+
+
+@pytest.mark.parametrize("arguments", [["-T", "-"], ["-T", "."], ["-d", "@-"]])
+def test_a_closed_standard_input_fails_at_once(wexa, server, arguments):
+    url = server.url("/up")
+    wexa(*arguments, url, stdin=subprocess.DEVNULL, preexec_fn=lambda: os.close(0), status=26)
     assert not server.requests
 
 

@@ -22,9 +22,11 @@ bool upload_source::open() {
   if (!is_stdin())
     file_.reset(::open(name_.c_str(), O_RDONLY));
   struct stat status {};
-  // A directory opens but cannot be read, and standard input may be one as well. Found only at
-  // the first read, it would leave an emptied file at the other end, where the upload has begun.
-  if (fd() < 0 || ::fstat(fd(), &status) != 0 || S_ISDIR(status.st_mode)) {
+  // A directory opens but cannot be read, and standard input may be one as well, or be open only
+  // for writing. Found only at the first read, it would leave an emptied file at the other end,
+  // where the upload has begun.
+  if (fd() < 0 || ::fstat(fd(), &status) != 0 || S_ISDIR(status.st_mode) ||
+      (::fcntl(fd(), F_GETFL) & O_ACCMODE) == O_WRONLY) {
     tool_usage_hint(global_.tool_stderr, "cannot open '%s'", name_);
     return false;
   }
