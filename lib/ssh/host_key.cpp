@@ -198,6 +198,8 @@ host_key_check::host_key_check(WEXA& transfer, const host_key_policy& policy, ss
   const auto hash_matches = [&](std::string_view hashed, std::string_view plain) {
     return hashed_name_matches(session, hashed, plain);
   };
+  const std::array<std::string_view, 2> names{name_, host};
+  revoked_ = find_revoked_keys(*text, names, hash_matches);
   entries_ = find_known_hosts(*text, name_, hash_matches);
   // An entry without a port holds for every port, after that port's own.
   if (name_ != host)
@@ -258,6 +260,13 @@ bool host_key_check::known_hosts_accept(WEXA& transfer) const {
     return false;
   }
   const known_host found{name_, string(key.kind->algorithm), b64_from_bytes<string>(key.bytes)};
+  if (std::ranges::any_of(revoked_, [&](const known_host& entry) {
+        return entry.algorithm == found.algorithm && entry.key == found.key;
+      })) {
+    fail_message(transfer, "Denied establishing ssh session: the host key is revoked in %s",
+                 *policy_.known_hosts_file);
+    return false;
+  }
   const auto lookup = match_known_host(entries_, found.algorithm, found.key);
   info_message(transfer, "SSH host check: %d, key: %s", lookup.match,
                lookup.entry ? lookup.entry->key.c_str() : "<none>");

@@ -41,6 +41,7 @@ private:
   ssh_session& session_;
   string name_; ///< Of the host and its port, in the file.
   vector<known_host> entries_;
+  vector<known_host> revoked_; ///< Never to be accepted, whatever the key callback says.
 };
 
 } // namespace wexa

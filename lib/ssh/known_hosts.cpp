@@ -1,6 +1,7 @@
 #include "ssh/known_hosts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "url/scheme.h"
 
@@ -9,8 +10,11 @@ namespace {
 
 constexpr std::string_view hashed_prefix = "|1|";
 
+constexpr std::string_view revoked_marker = "@revoked";
+
 /// Blank lines, comments and lines with too few fields have no names.
 struct line_fields {
+  std::string_view marker; ///< Such as "@revoked": the line holds no key to accept.
   std::string_view names;
   std::string_view algorithm;
   std::string_view key;
@@ -28,8 +32,37 @@ std::string_view take_field(std::string_view& line) {
 }
 
 line_fields split_line(std::string_view line) {
-  const line_fields fields{take_field(line), take_field(line), take_field(line)};
+  line_fields fields;
+  fields.names = take_field(line);
+  if (fields.names.starts_with('@'))
+    fields.marker = std::exchange(fields.names, take_field(line));
+  fields.algorithm = take_field(line);
+  fields.key = take_field(line);
   return fields.key.empty() || fields.names.starts_with('#') ? line_fields{} : fields;
+}
+
+/// "*" stands for any text and "?" for one character, in any case.
+bool glob_matches(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t star = pattern.npos; // the last "*" seen, and where its text began in `name`
+  std::size_t star_from = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_from = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || wexax::ascii_lower(pattern[p]) ==
+                                                               wexax::ascii_lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != pattern.npos) {
+      p = star + 1;
+      n = ++star_from;
+    } else {
+      return false;
+    }
+  }
+  return pattern.find_first_not_of('*', p) == pattern.npos;
 }
 
 template <class Visitor>
@@ -40,12 +73,28 @@ void for_each_name(std::string_view names, Visitor visit) {
   }
 }
 
+/// Visits each name of the lines without a marker.
 template <class Visitor>
 void for_each_entry(std::string_view text, Visitor visit) {
   while (!text.empty()) {
     const auto fields = split_line(take_line(text));
-    for_each_name(fields.names, [&](std::string_view name) { visit(name, fields); });
+    if (fields.marker.empty())
+      for_each_name(fields.names, [&](std::string_view name) { visit(name, fields); });
   }
+}
+
+/// A list of patterns holds a name when one of them matches it and none that begins with "!".
+bool patterns_match(std::string_view patterns, std::string_view name,
+                    hashed_name_test hash_matches) {
+  bool matched = false;
+  bool excluded = false;
+  for_each_name(patterns, [&](std::string_view pattern) {
+    const bool negated = consume(pattern, '!');
+    if (pattern.starts_with(hashed_prefix) ? hash_matches(pattern, name)
+                                           : glob_matches(pattern, name))
+      (negated ? excluded : matched) = true;
+  });
+  return matched && !excluded;
 }
 
 /// The names but `unwanted`, or nothing when no host remains. A name that begins with "#" or "@"
@@ -81,6 +130,19 @@ vector<known_host> find_known_hosts(std::string_view text, std::string_view name
   return entries;
 }
 
+vector<known_host> find_revoked_keys(std::string_view text, std::span<const std::string_view> names,
+                                     hashed_name_test hash_matches) {
+  vector<known_host> revoked;
+  while (!text.empty()) {
+    const auto fields = split_line(take_line(text));
+    if (fields.marker == revoked_marker && std::ranges::any_of(names, [&](std::string_view name) {
+          return patterns_match(fields.names, name, hash_matches);
+        }))
+      revoked.push_back({string(fields.names), string(fields.algorithm), string(fields.key)});
+  }
+  return revoked;
+}
+
 vector<std::string_view> invalid_host_patterns(std::string_view text) {
   vector<std::string_view> names;
   for_each_entry(text, [&](std::string_view name, const line_fields&) {
@@ -111,7 +173,7 @@ string without_known_host(std::string_view text, const known_host& unwanted) {
   while (!text.empty()) {
     const auto line = take_line(text);
     const auto fields = split_line(line);
-    if (fields.key != unwanted.key)
+    if (fields.key != unwanted.key || !fields.marker.empty())
       kept += line;
     else if (const auto others = without_name(fields.names, unwanted.name); !others.empty())
       kept.append(others).append(trim_front(line).substr(fields.names.size()));

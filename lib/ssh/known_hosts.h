@@ -29,9 +29,15 @@ string known_host_name(std::string_view host, int port);
 /// Tells whether a hashed name, "|1|salt|hash", stands for a plain one.
 using hashed_name_test = function_ref<bool(std::string_view hashed, std::string_view plain)>;
 
-/// The entries with exactly that name, in the file's order.
+/// The entries with exactly that name, in the file's order. Lines with a marker, such as
+/// "@cert-authority", have none.
 vector<known_host> find_known_hosts(std::string_view text, std::string_view name,
                                     hashed_name_test hash_matches);
+
+/// The keys that lines marked "@revoked" revoke for any of the names. The names of such a line
+/// are patterns, as OpenSSH reads them, so that one line can revoke a key for many hosts.
+vector<known_host> find_revoked_keys(std::string_view text, std::span<const std::string_view> names,
+                                     hashed_name_test hash_matches);
 
 /// The names that open a bracket and give no port.
 vector<std::string_view> invalid_host_patterns(std::string_view text);

@@ -46,6 +46,33 @@ TEST(ssh_host_key, changed_or_unknown_key_is_refused_before_any_login) {
   EXPECT_THAT(read_file(server["log"]), Not(HasSubstr("tester")));
 }
 
+TEST(ssh_host_key, a_revoked_key_is_refused_whoever_lists_it) {
+  ssh_server server({"host_keys=ed25519"});
+  const auto listed = entry(server, "host_ed25519");
+  const auto revoked = [&](const std::string& names, const std::string& key = "host_ed25519") {
+    return "@revoked " + entry(server, key, names);
+  };
+  const std::pair<std::string, WEXAcode> rows[] = {
+      {revoked("*"), WEXAE_PEER_NOT_VERIFIED},
+      {revoked("other,127.0.0.?"), WEXAE_PEER_NOT_VERIFIED},
+      {revoked(host_name(server)), WEXAE_PEER_NOT_VERIFIED},
+      {revoked("other.host"), WEXAE_OK},
+      {revoked("*", "stranger"), WEXAE_OK},
+      {"@cert-authority " + entry(server, "host_ed25519", "*"), WEXAE_OK},
+  };
+  const wexa_known_host_callback accept_any = [](WEXA*, const wexa_host_key*, const wexa_host_key*,
+                                                 WEXAkeymatch, void*) {
+    return static_cast<int>(WEXA_KEY_ACCEPT);
+  };
+  for (const bool with_callback : {false, true}) {
+    server.client.set(WEXAOPT_SSH_KNOWNHOSTFUNCTION, with_callback ? accept_any : nullptr);
+    for (const auto& [line, code] : rows) {
+      EXPECT_EQ(connect_knowing(server, listed + line), code) << line;
+      EXPECT_EQ(read_file(server.file("known")), listed + line);
+    }
+  }
+}
+
 TEST(ssh_host_key, pooled_connection_serves_only_the_same_check) {
   ssh_server server({"host_keys=ed25519"});
   auto& client = server.client;

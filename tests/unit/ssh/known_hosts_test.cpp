@@ -37,6 +37,37 @@ TEST(known_hosts, finds_a_host_by_its_whole_name) {
   EXPECT_THAT(invalid_host_patterns(file), testing::ElementsAre("[host"));
 }
 
+TEST(known_hosts, a_revoked_key_is_found_by_any_pattern_of_its_line) {
+  const std::string_view host[] = {"host.example.test"};
+  const struct {
+    std::string_view names;
+    bool revoked;
+  } rows[] = {
+      {"*", true},
+      {"other,HOST.example.test", true},
+      {"host.*.test", true},
+      {"h?st.example.test", true},
+      {"*.example.*,!host.example.test", false},
+      {"!other,*", true},
+      {"host.example", false},
+      {"?host.example.test", false},
+      {"|1|salt|host.example.test", true},
+  };
+  const auto hash_matches = [](std::string_view hashed, std::string_view plain) {
+    return hashed.ends_with(plain);
+  };
+  for (const auto& row : rows) {
+    const auto text = "host.example.test ssh-rsa KEY\n@revoked " + string(row.names) +
+                      " ssh-rsa KEY\n@cert-authority * ssh-rsa OTHER\n";
+    const auto revoked = find_revoked_keys(text, host, hash_matches);
+    EXPECT_EQ(revoked.size(), row.revoked ? 1u : 0u) << row.names;
+    EXPECT_EQ(find_known_hosts(text, host[0], hash_matches).size(), 1u) << row.names;
+    EXPECT_EQ(without_known_host(text, {string(host[0]), "ssh-rsa", "KEY"}),
+              text.substr(text.find('@')))
+        << row.names;
+  }
+}
+
 TEST(known_hosts, any_other_key_of_a_known_host_is_a_mismatch) {
   const auto entries = entries_for("host");
   EXPECT_EQ(match_known_host(entries, "ssh-ed25519", "HASHED").match, WEXAKEYMATCH_OK);
