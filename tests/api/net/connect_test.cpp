@@ -143,9 +143,13 @@ TEST_F(connecting, walks_the_local_port_range) {
 }
 
 TEST_F(connecting, never_goes_on_without_the_binding_that_was_asked_for) {
-  for (const std::string& choice :
-       {std::string("if!lo"), "if!" + std::string(300, 'x'), std::string("host!192.0.2.1")})
-    EXPECT_EQ(client.set(WEXAOPT_INTERFACE, choice).perform(), WEXAE_BIND_FAILED) << choice;
+  const bound_socket taken; // every address of 127/8 is local, but its port may be in use
+  const std::pair<std::string, long> choices[] = {
+      {"if!lo", 0}, {"if!" + std::string(300, 'x'), 0}, {"host!127.0.0.1", taken.port()}};
+  for (const auto& [choice, port] : choices) {
+    client.set(WEXAOPT_INTERFACE, choice).set(WEXAOPT_LOCALPORT, port);
+    EXPECT_EQ(client.perform(), WEXAE_BIND_FAILED) << choice;
+  }
   EXPECT_EQ(web.connections(), 0);
 }
 
