@@ -162,7 +162,8 @@ WEXAcode ssl_filter::shutdown_blocking(WEXA& transfer, bool notify_first) {
 }
 
 /// Stops with success, and `shut_down_` false, once no more than a positive `reserve` of the time
-/// is left. The last millisecond counts as none: a wait of zero would only spin through the passes.
+/// is left. Exactly `reserve` left counts as none: a wait of 0 ms would only spin through the
+/// passes.
 WEXAcode ssl_filter::exchange_close_notify(WEXA& transfer, bool send_close_notify,
                                            milliseconds reserve) {
   for (int pass = 0;; ++pass) {

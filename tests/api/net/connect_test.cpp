@@ -143,7 +143,8 @@ TEST_F(connecting, walks_the_local_port_range) {
 }
 
 TEST_F(connecting, never_goes_on_without_the_binding_that_was_asked_for) {
-  const bound_socket taken; // every address of 127/8 is local, but its port may be in use
+  // Every address of 127/8 is local, so the host binding is refused for its port, which is taken.
+  const bound_socket taken;
   const std::pair<std::string, long> choices[] = {
       {"if!lo", 0}, {"if!" + std::string(300, 'x'), 0}, {"host!127.0.0.1", taken.port()}};
   for (const auto& [choice, port] : choices) {

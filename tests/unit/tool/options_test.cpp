@@ -1,9 +1,10 @@
-#include <cstring>
 #include <map>
 
 #include <gmock/gmock.h>
 
 #include "captured_stream.h"
+#include "config/messages.h"
+#include "config/terminal.h"
 #include "options/command_line.h"
 #include "options/config_file.h"
 #include "options/option_table.h"
@@ -191,7 +192,8 @@ TEST(command_line, reads_a_setting_from_a_file_no_longer_than_a_configuration_li
   test::write_file(too_long, std::string(max_setting_size + 1, 'a'));
   EXPECT_EQ(parsed({"-w", "@" + longest})->write_out->size(), max_setting_size);
   EXPECT_EQ(parsed({"--variable", "v@" + longest}).global.variables["v"].size(), max_setting_size);
-  EXPECT_EQ(std::strlen(*parsed({"-H", "@" + longest})->headers.begin()), max_setting_size);
+  EXPECT_THAT(texts_of(parsed({"-H", "@" + longest})->headers),
+              ElementsAre(testing::SizeIs(max_setting_size)));
 
   for (const auto& [option, value] : {std::pair{"--write-out", "@"},
                                       {"--variable", "v@"},
@@ -199,11 +201,8 @@ TEST(command_line, reads_a_setting_from_a_file_no_longer_than_a_configuration_li
                                       {"--proxy-header", "@"}}) {
     parsed line({option, value + too_long});
     EXPECT_EQ(line.result, param_result::read_error);
-    std::string errors = line.errors.take();
-    for (std::size_t wrap; (wrap = errors.find("\nwexa: ")) < errors.find(" bytes\n");)
-      errors.erase(wrap, 7); // long lines are wrapped
-    EXPECT_THAT(errors, HasSubstr("wexa: " + (option + (": " + too_long)) +
-                                  " is longer than 10485760 bytes\n"));
+    const auto message = option + (": " + too_long) + " is longer than 10485760 bytes";
+    EXPECT_THAT(line.errors.take(), HasSubstr(wrap_message("wexa: ", message, terminal_columns())));
   }
 }
 
