@@ -31,6 +31,10 @@ ssh_state ssh_machine::scp_transfer_start() {
   if (state.upload_size < 0)
     return stop_with(
         fail(transfer_, WEXAE_UPLOAD_FAILED, "SCP requires a known file size for upload"));
+  // The size goes ahead of the bytes, which converted line ends would outgrow.
+  if (state.upload_size > 0 && (transfer_.set.crlf || state.ascii))
+    return stop_with(
+        fail(transfer_, WEXAE_UPLOAD_FAILED, "SCP cannot convert the line ends of an upload"));
   return &self::scp_upload_open;
 }
 

@@ -67,11 +67,21 @@ def test_half_a_file_is_completed_in_either_direction(wexa, site):
     assert local.stat().st_mtime == 1e9
 
 
-@on("ftp")
+@on("ftp", "sftp")
 def test_crlf_reaches_the_stored_file(wexa, site):
     pathlib.Path("lines").write_bytes(b"one\ntwo\r\nthree\n")
     wexa(*site.options, "--crlf", "-T", "lines", f"{site.url}/")
     assert (site.root / "lines").read_bytes() == b"one\r\ntwo\r\nthree\r\n"
+
+
+@on("scp")
+@pytest.mark.parametrize("option", ["--crlf", "--use-ascii"])
+def test_scp_which_sends_the_size_first_converts_no_line_ends(wexa, site, option):
+    pathlib.Path("lines").write_bytes(b"one\ntwo\n")
+    (site.root / "lines").write_bytes(b"kept")
+    errors = wexa(*site.options, option, "-T", "lines", f"{site.url}/", status=25).stderr
+    assert errors.endswith("wexa: (25) SCP cannot convert the line ends of an upload\n")
+    assert (site.root / "lines").read_bytes() == b"kept"
 
 
 @on("ftp", "scp", "sftp")
