@@ -103,6 +103,10 @@ bool apply_lines(global_config& global, std::FILE* file, const std::string& path
 std::optional<config_line> parse_config_line(std::string_view line) {
   // No word of a command line can hold a NUL, so no option is prepared for one.
   line = wexax::trim_front(wexax::split_at_first(line, '\0').before);
+  // Nor is the line end part of a value, even of one whose closing quote is missing.
+  for (const char end : {'\n', '\r'})
+    if (line.ends_with(end))
+      line.remove_suffix(1);
   if (line.empty() || wexax::contains("#/*", line.front()))
     return std::nullopt;
 

@@ -255,6 +255,8 @@ TEST(config_line, splits_option_and_parameter) {
       {"url a b", "url", "a", true},
       {R"(url = "a \"b\"\t\\\q" ignored)", "url", "a \"b\"\t\\q"},
       {R"(url "open\)", "url", "open"},
+      {"user-agent \"open\r\n", "user-agent", "open"},
+      {"header \"X-A: 1\n", "header", "X-A: 1"},
       {R"(user-agent "")", "user-agent", std::nullopt},
       {R"(output "" x)", "output", std::nullopt},
   };
