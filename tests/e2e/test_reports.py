@@ -99,6 +99,12 @@ def test_generated_source_keeps_zeros_and_stays_within_a_cut_text(wexa, server):
     assert server.requests[1].body == b"x" * 2000 + b"..."
 
 
+def test_generated_source_with_a_password_is_for_its_owner_only(wexa, server):
+    wexa("--libwexa", "main.c", "-u", "me:secret", server.url())
+    assert "me:secret" in Path("main.c").read_text()
+    assert Path("main.c").stat().st_mode & 0o777 == 0o600
+
+
 def test_generated_source_turns_off_what_the_command_turns_off(wexa, server):
     wexa("--libwexa", "main.c", "--no-tcp-nodelay", server.url())
     assert "wexa_easy_setopt(hnd, WEXAOPT_TCP_NODELAY, 0L);" in Path("main.c").read_text()
