@@ -18,7 +18,11 @@ WEXA_BEGIN_DECLS
    transfer. Body pieces have at most WEXA_MAX_WRITE_SIZE bytes, and a header line comes whole. */
 typedef size_t (*wexa_write_callback)(char* bytes, size_t size, size_t count, void* data);
 #define WEXA_MAX_WRITE_SIZE 16384
-#define WEXA_WRITEFUNC_PAUSE 0x10000001 /* nothing was taken; offer it again after the pause */
+/* Returning WEXA_WRITEFUNC_PAUSE takes nothing, and offers the bytes again after the pause. A
+   callback that takes them and calls wexa_easy_pause_set(transfer, WEXAPAUSE_RECV) while the
+   response comes in pauses as well: either way no write or header callback is called until the
+   pause ends, and what arrives in the meantime is held until then, up to 64 MiB. */
+#define WEXA_WRITEFUNC_PAUSE 0x10000001
 #define WEXA_WRITEFUNC_ERROR 0xFFFFFFFF
 
 /* Puts at most `count` bytes to upload (`size` is 1) into `buffer` and returns how many; 0 is the

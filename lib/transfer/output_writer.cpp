@@ -39,6 +39,7 @@ WEXAcode output_writer::call_back(WEXA& transfer, destination to, std::string_vi
   while (!bytes.empty() && !paused_) {
     const auto piece = body ? bytes.substr(0, WEXA_MAX_WRITE_SIZE) : bytes;
     const auto function = !body && set.header_function ? set.header_function : set.write_function;
+    const bool was_paused = transfer.req.recv_paused;
     const auto answer = [&] {
       const callback_scope scope(transfer);
       return function(const_cast<char*>(piece.data()), 1, piece.size(),
@@ -49,6 +50,10 @@ WEXAcode output_writer::call_back(WEXA& transfer, destination to, std::string_vi
 
     if (answer == piece.size()) {
       bytes.remove_prefix(answer);
+      if (!was_paused && holds_for_pause_set(transfer)) {
+        trace(transfer, trace_topic::write, "cw_out, PAUSE requested by client");
+        paused_ = true;
+      }
     } else if (answer == WEXA_WRITEFUNC_PAUSE) {
       trace(transfer, trace_topic::write, "cw_out, PAUSE requested by client");
       transfer.req.recv_paused = paused_ = true;
@@ -62,6 +67,10 @@ WEXAcode output_writer::call_back(WEXA& transfer, destination to, std::string_vi
     }
   }
   return WEXAE_OK;
+}
+
+bool output_writer::holds_for_pause_set(const WEXA& transfer) const {
+  return transfer.req.recv_paused && (transfer.req.receiving || !held_.empty());
 }
 
 WEXAcode output_writer::hold(destination to, std::string_view bytes) {

@@ -31,6 +31,12 @@ private:
   WEXAcode deliver(WEXA& transfer, destination to, std::string_view bytes);
   /// Moves `bytes` past what the callback took, which is all unless it paused.
   WEXAcode call_back(WEXA& transfer, destination to, std::string_view& bytes);
+  /// A callback may take its bytes and pause with wexa_easy_pause_set(): what follows them, and
+  /// what the decoders still make of the bytes read, must wait as after a pause by its answer.
+  /// That holds while the response comes in, or what was held goes out, for then the transfer
+  /// waits for the pause to end; a reply line of a dialogue that goes on regardless, or of a
+  /// request's last step, is delivered.
+  bool holds_for_pause_set(const WEXA& transfer) const;
   WEXAcode hold(destination to, std::string_view bytes);
 
   std::list<chunk, allocator<chunk>> held_;

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <zlib.h>
+
 namespace test {
 
 temp_dir::temp_dir() {
@@ -41,6 +43,23 @@ std::string random_bytes(std::size_t size) {
   for (char& byte : bytes)
     byte = static_cast<char>(generator() >> 8);
   return bytes;
+}
+
+std::string gzip(std::string plain) {
+  constexpr int gzip_framing = 16;
+  constexpr int memory_level = 8;
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS + gzip_framing, memory_level,
+               Z_DEFAULT_STRATEGY);
+  std::string packed(deflateBound(&stream, plain.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(plain.data());
+  stream.avail_in = static_cast<uInt>(plain.size());
+  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+  stream.avail_out = static_cast<uInt>(packed.size());
+  deflate(&stream, Z_FINISH);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return packed;
 }
 
 } // namespace test

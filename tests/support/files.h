@@ -29,4 +29,7 @@ std::string read_file(const std::string& path);
 /// Bytes of every value that do not repeat or compress, the same for the same size.
 std::string random_bytes(std::size_t size);
 
+/// `plain` in gzip's framing, as a server sends it with "Content-Encoding: gzip".
+std::string gzip(std::string plain);
+
 } // namespace test

@@ -4,8 +4,8 @@
 #include <sys/socket.h>
 
 #include <gmock/gmock.h>
-#include <zlib.h>
 
+#include "support/files.h"
 #include "support/scripted_ftp.h"
 
 namespace test {
@@ -14,23 +14,6 @@ namespace {
 using testing::StartsWith;
 
 const std::string content = "A body that is long enough to compress, compress and compress.\n";
-
-std::string gzip(std::string plain) {
-  constexpr int gzip_framing = 16;
-  constexpr int memory_level = 8;
-  z_stream stream{};
-  deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS + gzip_framing, memory_level,
-               Z_DEFAULT_STRATEGY);
-  std::string packed(deflateBound(&stream, plain.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(plain.data());
-  stream.avail_in = static_cast<uInt>(plain.size());
-  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-  stream.avail_out = static_cast<uInt>(packed.size());
-  deflate(&stream, Z_FINISH);
-  packed.resize(stream.total_out);
-  deflateEnd(&stream);
-  return packed;
-}
 
 std::string chunked_reply(const std::string& body, const std::string& headers = "") {
   std::ostringstream reply;

@@ -18,8 +18,10 @@ struct chains : testing::Test {
     set.write_function = [](char* bytes, std::size_t, std::size_t count,
                             void* data) -> std::size_t {
       auto& self = *static_cast<chains*>(data);
-      if (--self.calls_until_pause == 0)
+      if (--self.calls_until_pause == 0 && !self.pause_takes)
         return WEXA_WRITEFUNC_PAUSE;
+      // As wexa_easy_pause_set() does from inside the callback.
+      self.transfer.req.recv_paused |= self.calls_until_pause == 0;
       return self.written.emplace_back(bytes, count).size();
     };
     set.read_function = [](char* buffer, std::size_t, std::size_t count, void* data) {
@@ -50,6 +52,7 @@ struct chains : testing::Test {
   char error[WEXA_ERROR_SIZE] = "";
   std::vector<std::string> written;
   int calls_until_pause = 0;
+  bool pause_takes = false; ///< The pausing call takes its bytes, and pauses by the flag.
   std::deque<std::string> input;
 };
 
@@ -74,10 +77,18 @@ TEST_F(chains, a_pause_holds_everything_in_order) {
 }
 
 TEST_F(chains, a_pause_holds_no_more_than_its_limit) {
-  calls_until_pause = 1;
-  EXPECT_EQ(client_write(transfer, write_kind::body, std::string(64 << 20, 'a')), WEXAE_OK);
-  EXPECT_EQ(client_write(transfer, write_kind::body, "b"), WEXAE_TOO_LARGE);
-  EXPECT_EQ(output_resume(transfer), WEXAE_WRITE_FAILED);
+  for (const bool takes : {false, true}) {
+    req_reset(transfer);
+    transfer.req.receiving = true;
+    pause_takes = takes;
+    calls_until_pause = 1;
+    const std::size_t taken = takes ? WEXA_MAX_WRITE_SIZE : 0;
+    EXPECT_EQ(client_write(transfer, write_kind::body, std::string((64 << 20) + taken, 'a')),
+              WEXAE_OK);
+    EXPECT_TRUE(output_paused(transfer) && transfer.req.recv_paused);
+    EXPECT_EQ(client_write(transfer, write_kind::body, "b"), WEXAE_TOO_LARGE);
+    EXPECT_EQ(output_resume(transfer), WEXAE_WRITE_FAILED);
+  }
 }
 
 TEST_F(chains, a_body_is_delivered_up_to_its_limits) {
