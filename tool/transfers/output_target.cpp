@@ -153,7 +153,7 @@ bool output_target::send(std::string_view bytes) {
 /// Where the next byte goes, in a regular file. A file that the shell opened to append to gets
 /// its bytes at the end, wherever the descriptor pointed before.
 std::optional<wexa_off_t> output_target::standard_output_position() {
-  if (!shared_.flush() || !is_regular_file(stdout))
+  if (!is_regular_file(stdout) || !shared_.flush())
     return std::nullopt;
   const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
   const off_t end = ::lseek(STDOUT_FILENO, 0, flags >= 0 && flags & O_APPEND ? SEEK_END : SEEK_CUR);

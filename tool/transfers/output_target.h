@@ -47,7 +47,8 @@ public:
   /// be cut back when it is a regular file that nobody else wrote to since; otherwise it must
   /// not have been given anything. Warns when it cannot.
   bool can_start_over();
-  /// Takes back what this attempt wrote, which fails for a named pipe. Reports that.
+  /// Takes back what this attempt wrote, once can_start_over() agreed, which fails for a named
+  /// pipe. Reports that.
   bool discard_attempt();
   /// Writes what was held back, since no attempt follows.
   bool deliver_held_back();
