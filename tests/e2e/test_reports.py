@@ -105,6 +105,18 @@ def test_generated_source_with_a_password_is_for_its_owner_only(wexa, server):
     assert Path("main.c").stat().st_mode & 0o777 == 0o600
 
 
+@pytest.mark.parametrize("option", ["--libwexa", "--trace", "--trace-ascii"])
+def test_files_with_the_passwords_sent_become_their_owners_only(wexa, server, option):
+    Path("old").write_text("from before")
+    Path("old").chmod(0o644)
+    for name in ["new", "old"]:
+        wexa(option, name, "-su", "me:secret", server.url())
+        assert Path(name).stat().st_mode & 0o777 == 0o600
+        assert "from before" not in Path(name).read_text()
+    wexa(option, "/dev/null", "-s", server.url())
+    assert Path("/dev/null").stat().st_mode & 0o777 == 0o666
+
+
 def test_generated_source_turns_off_what_the_command_turns_off(wexa, server):
     wexa("--libwexa", "main.c", "--no-tcp-nodelay", server.url())
     assert "wexa_easy_setopt(hnd, WEXAOPT_TCP_NODELAY, 0L);" in Path("main.c").read_text()

@@ -13,6 +13,10 @@ public:
   static stream borrow(std::FILE* file) { return {file, false}; }
   /// A null file gives a stream that tests false.
   static stream own(std::FILE* file) { return {file, true}; }
+  /// Creates or empties a file for writing that only its owner may read, whatever mode it had:
+  /// it is to hold passwords. A device or a pipe keeps its mode. Tests false on failure, with
+  /// errno set.
+  static stream create_private(const char* name);
 
   std::FILE* get() const { return file_.get(); }
   explicit operator bool() const { return file_ != nullptr; }

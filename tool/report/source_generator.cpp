@@ -1,8 +1,5 @@
 #include "report/source_generator.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "build_settings.h"
 #include "config/input_files.h"
 #include "config/messages.h"
@@ -40,17 +37,6 @@ constexpr std::string_view program_tail = "\n"
                                           "  return (int)ret;\n"
                                           "}\n"
                                           "/**** End of sample code ****/\n";
-
-/// A new file that only its owner may read: the program holds the passwords and pass phrases of
-/// the command line.
-std::FILE* create_private(const std::string& name) {
-  wexax::unique_fd fd(
-      ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR));
-  std::FILE* file = fd ? ::fdopen(fd.get(), "w") : nullptr;
-  if (file)
-    fd.release();
-  return file;
-}
 
 } // namespace
 
@@ -93,8 +79,9 @@ std::string source_generator::program_text() const {
 
 void source_generator::write_generated_source(const global_config& global) const {
   const std::string& name = *global.libwexa_file;
+  // The program holds the passwords and pass phrases of the command line.
   auto file =
-      name == standard_stream_name ? stream::borrow(stdout) : stream::own(create_private(name));
+      name == standard_stream_name ? stream::borrow(stdout) : stream::create_private(name.c_str());
   if (!file)
     tool_warning(global, "Failed to open %s to write libwexa code", name);
   else if (!file.write(program_text()) || !file.flush() || !file.close())

@@ -107,7 +107,7 @@ std::FILE* tracer::destination() {
     if (name == standard_stream_name)
       trace_stream_ = stream::borrow(stdout);
     else if (name != error_stream_name)
-      trace_stream_ = stream::own(std::fopen(name.c_str(), "w"));
+      trace_stream_ = stream::create_private(name.c_str()); // with the headers as they were sent
     if (!trace_stream_) {
       if (name != error_stream_name)
         tool_warning(global_, "Failed to open %s, the trace goes to the error output", name);

@@ -51,11 +51,9 @@ WEXAcode settle_output(transfer_item& item, WEXAcode result) {
   return output.create_output_file() ? WEXAE_OK : WEXAE_WRITE_FAILED;
 }
 
-std::optional<milliseconds> plan_retry(transfer_item& item, WEXAcode result) {
-  if (item.settled || item.abort || item.config.retry == 0)
-    return std::nullopt;
+attempt_outcome outcome_of(const transfer_item& item, WEXAcode result) {
   WEXA* handle = item.handle.get();
-  const attempt_outcome outcome{
+  return {
       .result = result,
       .scheme = item.scheme(),
       .response_code = item.response_code(),
@@ -63,13 +61,33 @@ std::optional<milliseconds> plan_retry(transfer_item& item, WEXAcode result) {
       .retry_after = transfer_info<wexa_off_t>(handle, WEXAINFO_RETRY_AFTER).value_or(0),
       .time_spent = std::chrono::floor<milliseconds>(run_clock::now() - item.retry_started),
   };
+}
+
+bool may_retry(const transfer_item& item) {
+  return !item.settled && !item.abort && item.config.retry != 0;
+}
+
+std::optional<milliseconds> plan_retry(transfer_item& item, WEXAcode result) {
+  if (!may_retry(item))
+    return std::nullopt;
+  const attempt_outcome outcome = outcome_of(item, result);
   if (!item.retries.calls_for_retry(outcome))
     return std::nullopt;
   if (item.upload && !item.upload->can_start_over()) {
     tool_warning(item.global, "Cannot retry: the upload cannot be read again.");
     return std::nullopt;
   }
+  if (!item.output.can_start_over())
+    return std::nullopt;
   return item.retries.plan_retry(outcome);
+}
+
+/// What was held back for a retry that is not made.
+WEXAcode deliver_held_back(transfer_item& item, WEXAcode result) {
+  if (item.output.deliver_held_back() || result)
+    return result;
+  tool_error(item.global, "Failed writing body");
+  return WEXAE_WRITE_FAILED;
 }
 
 WEXAcode close_output(transfer_item& item, WEXAcode result) {
@@ -108,6 +126,12 @@ void write_out(const transfer_item& item, WEXAcode result) {
 
 } // namespace
 
+void hold_back_error_page(transfer_item& item) {
+  if (item.output.may_hold_back() && may_retry(item) &&
+      item.retries.calls_for_retry(outcome_of(item, WEXAE_OK)))
+    item.output.hold_back();
+}
+
 WEXAcode prepare_transfer_start(transfer_item& item) {
   if (item.upload) {
     if (!item.upload->open())
@@ -130,6 +154,7 @@ attempt_end finish_transfer(transfer_item& item, WEXAcode result) {
         return {WEXAE_OK, wait};
       result = WEXAE_WRITE_FAILED;
     }
+    result = deliver_held_back(item, result);
     if (item.bar)
       item.bar->finish();
     result = close_output(item, result);

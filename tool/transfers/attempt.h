@@ -11,6 +11,10 @@ namespace tool {
 /// Opens the upload and starts the clock.
 WEXAcode prepare_transfer_start(transfer_item& item);
 
+/// Keeps the response coming in from standard output when it would be tried again if it ended
+/// well, as an HTTP error that tells to come back later is. Called before writing to the output.
+void hold_back_error_page(transfer_item& item);
+
 struct attempt_end {
   WEXAcode result;
   std::optional<std::chrono::milliseconds> retry_in; ///< Absent when the transfer is over.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "config/messages.h"
+#include "transfers/attempt.h"
 #include "transfers/callbacks.h"
 #include "transfers/header_values.h"
 #include "transfers/transfer_item.h"
@@ -95,6 +96,7 @@ std::string linked_location(WEXA* handle, std::string_view value) {
 bool show_header(transfer_item& item, std::string_view line) {
   if (!item.output.create_output_file())
     return false;
+  hold_back_error_page(item);
   const auto [name, value] = wexax::split_at_first(line, ':');
   if (!item.to_terminal || !item.global.styled_output || !value)
     return item.output.write_header(line);

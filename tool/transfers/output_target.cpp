@@ -18,6 +18,8 @@ constexpr std::size_t buffer_size = 8 * WEXA_MAX_WRITE_SIZE;
 constexpr int max_name_number = 99;
 constexpr mode_t file_mode = 0666;
 constexpr mode_t directory_mode = 0750;
+/// Enough for the error page of any server that asks to be tried again later.
+constexpr std::size_t held_back_limit = 64 * 1024;
 
 wexax::unique_fd create_exclusively(const std::string& name) {
   int fd = -1;
@@ -31,6 +33,13 @@ wexax::unique_fd create_exclusively(const std::string& name) {
 bool is_device(std::FILE* file) {
   struct stat status {};
   return ::fstat(::fileno(file), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+bool is_null_device(std::FILE* file) {
+  struct stat status {};
+  struct stat null_device {};
+  return ::fstat(::fileno(file), &status) == 0 && S_ISCHR(status.st_mode) &&
+         ::stat("/dev/null", &null_device) == 0 && status.st_rdev == null_device.st_rdev;
 }
 
 void report_mkdir_failure(const global_config& global, const std::string& directory, int error) {
@@ -115,26 +124,91 @@ void output_target::adopt(std::FILE* file) {
 }
 
 bool output_target::write_body(std::string_view bytes) {
-  if (!stream_.write(bytes))
+  if (!put(bytes))
     return false;
   bytes_ += std::ssize(bytes);
   return true;
 }
 
-bool output_target::discard_attempt() {
-  if (bytes_ == 0 || !stream_.is_owned() || is_device(stream_.get()))
+bool output_target::put(std::string_view bytes) {
+  if (name_)
+    return stream_.write(bytes);
+  if (holding_ && held_.size() + bytes.size() <= held_back_limit) {
+    held_.append(bytes);
     return true;
-  tool_note(config_.global, "Throwing away %lld bytes", bytes_);
-  stream_.flush();
-  if (::ftruncate(::fileno(stream_.get()), initial_size_) != 0) {
+  }
+  holding_ = false;
+  return send(std::exchange(held_, {})) && send(bytes);
+}
+
+bool output_target::send(std::string_view bytes) {
+  if (bytes.empty())
+    return true;
+  if (sent_ == 0 && config_.retry > 0)
+    first_byte_at_ = standard_output_position();
+  sent_ += std::ssize(bytes);
+  return shared_.write(bytes);
+}
+
+/// Where the next byte goes, in a regular file. A file that the shell opened to append to gets
+/// its bytes at the end, wherever the descriptor pointed before.
+std::optional<wexa_off_t> output_target::standard_output_position() {
+  if (!is_regular_file(stdout) || !shared_.flush())
+    return std::nullopt;
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  const off_t end = ::lseek(STDOUT_FILENO, 0, flags >= 0 && flags & O_APPEND ? SEEK_END : SEEK_CUR);
+  return end >= 0 ? std::optional<wexa_off_t>(end) : std::nullopt;
+}
+
+void output_target::hold_back() {
+  if (may_hold_back())
+    holding_ = true;
+}
+
+bool output_target::deliver_held_back() {
+  holding_ = false;
+  return held_.empty() || (send(std::exchange(held_, {})) && shared_.flush());
+}
+
+/// Whether this attempt's bytes are the end of the file, where they can be cut off. Bytes that
+/// another transfer wrote after them, or that the file held beyond them, must stay.
+bool output_target::standard_output_is_cut_back() {
+  const auto end = standard_output_position();
+  struct stat status {};
+  return first_byte_at_ && end == *first_byte_at_ + sent_ && ::fstat(STDOUT_FILENO, &status) == 0 &&
+         status.st_size == *end;
+}
+
+bool output_target::can_start_over() {
+  if (name_ || sent_ == 0 || is_null_device(stdout) || standard_output_is_cut_back())
+    return true;
+  tool_warning(config_.global, "Cannot retry: %lld bytes have already gone to standard output",
+               sent_);
+  return false;
+}
+
+bool output_target::discard_attempt() {
+  held_.clear();
+  holding_ = false;
+  const wexa_off_t written = std::exchange(name_ ? bytes_ : sent_, 0);
+  const std::optional<wexa_off_t> end = name_ ? initial_size_ : first_byte_at_;
+  bytes_ = 0;
+  first_byte_at_.reset();
+  // What went to standard output can only be the null device's, or cut off.
+  const bool harmless = name_ ? !stream_.is_owned() || is_device(stream_.get()) : !end;
+  if (written == 0 || harmless)
+    return true;
+  tool_note(config_.global, "Throwing away %lld bytes", written);
+  static_cast<void>(flush());
+  if (::ftruncate(::fileno(stream_.get()), *end) != 0) {
     tool_error(config_.global, "Failed to truncate file");
     return false;
   }
-  if (std::fseek(stream_.get(), 0, SEEK_END) != 0) {
+  if (::fseeko(stream_.get(), *end, SEEK_SET) != 0) {
     tool_error(config_.global, "Failed seeking to end of file");
     return false;
   }
-  bytes_ = 0;
+  shared_.forget_losses();
   return true;
 }
 

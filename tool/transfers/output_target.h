@@ -3,11 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/operation_config.h"
 #include "config/stream.h"
+#include "transfers/shared_output.h"
 
 namespace tool {
 
@@ -25,8 +27,11 @@ public:
   const optional_text& name() const { return name_; }
   bool is_open() const { return static_cast<bool>(stream_); }
   bool is_terminal() const;
-  /// The bytes of body that this attempt has written.
+  /// The bytes of body that this attempt has written, or holds back.
   wexa_off_t bytes() const { return bytes_; }
+  /// Whether hold_back() would take effect: this is standard output, and the attempt has not
+  /// written to it yet.
+  bool may_hold_back() const { return !name_ && !holding_ && sent_ == 0; }
 
   // Each of these tells whether it succeeded.
 
@@ -34,11 +39,23 @@ public:
   bool create_output_file();
   /// Opens the file to add to its first `offset` bytes. Reports a failure.
   bool open_to_resume(wexa_off_t offset);
-  /// Takes back what this attempt wrote to a named output, which fails for a pipe. Reports that.
+  /// Keeps what the attempt writes to standard output from here on, within a bound, until it is
+  /// known whether the attempt is made again: an error page must not reach a pipe before the
+  /// page that is wanted.
+  void hold_back();
+  /// Whether what this attempt wrote can be taken back before another. Standard output can
+  /// be cut back when it is a regular file that nobody else wrote to since; otherwise it must
+  /// not have been given anything. Warns when it cannot.
+  bool can_start_over();
+  /// Takes back what this attempt wrote, once can_start_over() agreed, which fails for a named
+  /// pipe. Reports that.
   bool discard_attempt();
+  /// Writes what was held back, since no attempt follows.
+  bool deliver_held_back();
   bool write_body(std::string_view bytes);
-  bool write_header(std::string_view bytes) const { return stream_.write(bytes); }
-  bool flush() const { return stream_.flush(); }
+  bool write_header(std::string_view bytes) { return put(bytes); }
+  /// For standard output, whether this attempt's bytes all reached the file so far.
+  bool flush() { return name_ ? stream_.flush() : shared_.flush(); }
   bool close() { return stream_.close(); }
 
   /// Deletes the file, if it is a regular one.
@@ -49,6 +66,10 @@ public:
 private:
   std::FILE* create_new_file();
   void adopt(std::FILE* file);
+  bool put(std::string_view bytes);
+  bool send(std::string_view bytes);
+  std::optional<wexa_off_t> standard_output_position();
+  bool standard_output_is_cut_back();
 
   const operation_config& config_;
   optional_text name_;
@@ -57,6 +78,13 @@ private:
   stream stream_ = stream::borrow(stdout);
   wexa_off_t bytes_ = 0;
   wexa_off_t initial_size_ = 0;
+
+  // Standard output
+  shared_output::writer shared_{standard_output()};
+  std::string held_;
+  bool holding_ = false;
+  wexa_off_t sent_ = 0;                     ///< By this attempt, headers included.
+  std::optional<wexa_off_t> first_byte_at_; ///< In a regular file, when a retry may come.
 };
 
 /// Lets standard output gather large writes, unless a person or a program is waiting for them.
