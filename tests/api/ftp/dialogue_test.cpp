@@ -195,6 +195,18 @@ TEST(ftp_dialogue, no_line_break_reaches_a_command) {
   EXPECT_EQ(commands(client), "");
 }
 
+TEST(ftp_dialogue, a_size_that_is_not_a_plain_number_counts_as_none) {
+  for (const auto* size : {"213 -5", "213 +5", "213 5x", "213 ", "213 9223372036854775808"}) {
+    SCOPED_TRACE(size);
+    const scripted_ftp server(ftp_replies{{"SIZE", size}, {"<file>", "0123456789"}});
+    transfer client(server.url());
+    ASSERT_EQ(client.perform(), WEXAE_OK);
+    EXPECT_EQ(client.body, "0123456789");
+    ASSERT_EQ(client.set(WEXAOPT_NOBODY, 1L).perform(), WEXAE_OK);
+    EXPECT_EQ(client.body, "Accept-ranges: bytes\r\n");
+  }
+}
+
 TEST(ftp_dialogue, information_and_time_conditions) {
   constexpr long file_time = 1049884019;
   const scripted_ftp server(ftp_replies{{"MDTM", "213 20030409102659"}});
