@@ -73,6 +73,7 @@ TEST(ftp_dialogue, bad_replies_end_with_their_code_and_message) {
       {{{"SIZE", "500 No"}, {"RETR", "150 (9 bytes)"}}, 18, "with 4 bytes remaining"},
       {{{"<final>", "451 No"}}, 18, "server did not report OK, got 451"},
       {{{"SIZE", "500 No"}, {"<final>", "451 No"}}, 18, "95 bytes missing", with_long_range},
+      {{{"<final>", "451 No"}}, 18, "server did not report OK, got 451", with_long_range},
       {{{"<final>", ""}}, 28, "FTP response timeout", impatient},
       {{{"STOR", "553 No"}}, 25, "Failed FTP upload: 553", uploading},
       {{{"<final>", "552 Full"}}, 70, "Exceeded storage allocation", uploading},
