@@ -103,6 +103,7 @@ private:
   // transfer_commands.cpp
   WEXAcode start_transfer_commands();
   WEXAcode apply_range();
+  void cut_range_at(wexa_off_t size);
   data_type file_type() const;
   WEXAcode send_type(ftp_state next, data_type type);
   WEXAcode on_type(const reply& answer);

@@ -81,8 +81,13 @@ std::string_view parse_system_name(std::string_view text) {
 }
 
 std::optional<wexa_off_t> parse_size(std::string_view text) {
-  const auto digits = trailing_digits(trim_back(split_at_first(text, '\r').before, is_blank));
-  return digits.empty() ? 0 : parse_number<wexa_off_t>(digits);
+  const auto words = trim_back(split_at_first(text, '\r').before, is_blank);
+  const auto digits = trailing_digits(words);
+  // A sign or a letter against the digits makes them something other than a size.
+  const auto before = trim_back(words, is_digit);
+  if (digits.empty() || !(before.empty() || is_blank(before.back())))
+    return std::nullopt;
+  return parse_number<wexa_off_t>(digits);
 }
 
 std::optional<wexa_off_t> parse_announced_size(std::string_view text) {

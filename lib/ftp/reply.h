@@ -77,8 +77,8 @@ optional_text parse_directory(std::string_view text);
 /// SYST: the first word.
 std::string_view parse_system_name(std::string_view text);
 
-/// SIZE: the number that ends the text, since some servers put words before it. 0 without one, and
-/// nothing for one that is too large.
+/// SIZE: the number that ends the text, since some servers put words before it. Nothing unless that
+/// last word is a plain decimal number that fits.
 std::optional<wexa_off_t> parse_size(std::string_view text);
 
 /// RETR: the size in "... (1234 bytes)".

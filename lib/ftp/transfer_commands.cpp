@@ -28,6 +28,16 @@ WEXAcode machine::apply_range() {
   return WEXAE_OK;
 }
 
+// As a server's partial reply does, a range that reaches the end of the file ends with it. The
+// download then reads to the end, as a resumed one does, and the server's final reply counts.
+void machine::cut_range_at(wexa_off_t size) {
+  const auto offset = transfer_.state.resume_from;
+  if (!request_.dont_check || (offset >= 0 && transfer_.req.maxdownload < size - offset))
+    return;
+  transfer_.req.maxdownload = unknown_size;
+  request_.dont_check = false;
+}
+
 data_type machine::file_type() const {
   return transfer_.state.ascii ? data_type::ascii : data_type::binary;
 }
@@ -103,6 +113,8 @@ WEXAcode machine::download(wexa_off_t size) {
   trace_state("[%s] ftp_state_retr()");
   if (set_.max_file_size != 0 && size > set_.max_file_size)
     return fail(transfer_, WEXAE_FILE_TOO_LARGE, "Maximum file size exceeded");
+  if (size != unknown_size)
+    cut_range_at(size);
   if (transfer_.state.resume_from != 0)
     return resume_download(size);
   request_.download_size = size;

@@ -21,12 +21,25 @@ class Server(types.SimpleNamespace):
     """What a test needs to know of a running server: its ports, directories and so on."""
 
 
+# Where scripts/test unpacks the servers that it does not install.
+UNPACKED = Path(__file__).resolve().parents[2] / "build" / "servers"
+
+
 def program(name):
-    """The path of a server program, which an ordinary user's PATH may not cover."""
-    path = shutil.which(name, path=os.environ["PATH"] + ":/usr/sbin:/sbin")
+    """The path of a server program: an unpacked one, else one on the PATH or in /usr/sbin."""
+    unpacked = f"{UNPACKED}/usr/sbin:{UNPACKED}/usr/bin"
+    path = shutil.which(name, path=f"{unpacked}:{os.environ['PATH']}:/usr/sbin:/sbin")
     if not path:
-        raise FileNotFoundError(f"{name} is not installed; scripts/test installs it")
+        raise FileNotFoundError(f"{name} is missing; scripts/test provides it")
     return path
+
+
+def _with_unpacked_libraries():
+    """The environment for an unpacked program, which finds the libraries unpacked with it first."""
+    folders = sorted({str(library.parent) for library in UNPACKED.glob("**/lib*.so*")})
+    environment = dict(os.environ)
+    environment["LD_LIBRARY_PATH"] = ":".join(filter(None, [*folders, os.environ.get("LD_LIBRARY_PATH")]))
+    return environment
 
 
 @contextlib.contextmanager
@@ -59,6 +72,8 @@ def _accepts(port):
 def running(command, ports, log, **popen_arguments):
     """Runs a server until the block ends, once it listens on `ports`. Its output goes to `log`."""
     popen_arguments.setdefault("stdin", subprocess.DEVNULL)
+    if UNPACKED in Path(command[0]).parents:
+        popen_arguments.setdefault("env", _with_unpacked_libraries())
     with open(log, "ab") as output:
         process = subprocess.Popen(command, stdout=output, stderr=output, **popen_arguments)
     try:

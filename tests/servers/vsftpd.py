@@ -6,6 +6,8 @@ the control connection's session, and an upload that ends without a TLS shutdown
 """
 
 import contextlib
+import os
+import pwd
 
 from servers import Server, directory, free_ports, program, running
 from servers.certificates import Authority
@@ -22,7 +24,11 @@ def start(tls="none"):
         scheme = "ftps" if tls == "implicit" else "ftp"
         server = Server(port=port, url=f"{scheme}://127.0.0.1:{port}", root=home / "root")
         server.root.mkdir()
+        (home / "empty").mkdir()
         settings = {"listen_address": "127.0.0.1", "listen_port": port, "anon_root": server.root}
+        # It runs as whoever starts it, who need not have the accounts that an installed one makes.
+        user = pwd.getpwuid(os.getuid()).pw_name
+        settings |= {"secure_chroot_dir": home / "empty", "ftp_username": user, "nopriv_user": user}
         settings |= dict.fromkeys(ENABLED.split(), "YES") | dict.fromkeys(DISABLED.split(), "NO")
         if tls != "none":
             authority = Authority(home)

@@ -73,6 +73,7 @@ TEST(ftp_dialogue, bad_replies_end_with_their_code_and_message) {
       {{{"SIZE", "500 No"}, {"RETR", "150 (9 bytes)"}}, 18, "with 4 bytes remaining"},
       {{{"<final>", "451 No"}}, 18, "server did not report OK, got 451"},
       {{{"SIZE", "500 No"}, {"<final>", "451 No"}}, 18, "95 bytes missing", with_long_range},
+      {{{"<final>", "451 No"}}, 18, "server did not report OK, got 451", with_long_range},
       {{{"<final>", ""}}, 28, "FTP response timeout", impatient},
       {{{"STOR", "553 No"}}, 25, "Failed FTP upload: 553", uploading},
       {{{"<final>", "552 Full"}}, 70, "Exceeded storage allocation", uploading},
@@ -193,6 +194,18 @@ TEST(ftp_dialogue, no_line_break_reaches_a_command) {
   EXPECT_EQ(commands(client, "EPSV"), "");
   EXPECT_EQ(client.set(WEXAOPT_USERNAME, "a\r\nDELE g").perform(server.url()), WEXAE_BAD_ARGUMENT);
   EXPECT_EQ(commands(client), "");
+}
+
+TEST(ftp_dialogue, a_size_that_is_not_a_plain_number_counts_as_none) {
+  for (const auto* size : {"213 -5", "213 +5", "213 5x", "213 ", "213 9223372036854775808"}) {
+    SCOPED_TRACE(size);
+    const scripted_ftp server(ftp_replies{{"SIZE", size}, {"<file>", "0123456789"}});
+    transfer client(server.url());
+    ASSERT_EQ(client.perform(), WEXAE_OK);
+    EXPECT_EQ(client.body, "0123456789");
+    ASSERT_EQ(client.set(WEXAOPT_NOBODY, 1L).perform(), WEXAE_OK);
+    EXPECT_EQ(client.body, "Accept-ranges: bytes\r\n");
+  }
 }
 
 TEST(ftp_dialogue, information_and_time_conditions) {

@@ -86,13 +86,20 @@ TEST_F(ftp_files, directories_are_entered_as_the_method_says_and_remembered) {
 }
 
 TEST_F(ftp_files, ranges_and_resumed_downloads) {
-  const std::pair<const char*, const char*> ranges[] = {{"2-4", "234"}, {"7-", "789"},
-                                                        {"-2", "89"},   {"10-", ""},
-                                                        {"10-12", ""},  {"0-9", "0123456789"}};
-  for (const auto& [range, bytes] : ranges) {
-    EXPECT_EQ(client.set(WEXAOPT_RANGE, range).perform(), WEXAE_OK) << range;
+  write_file(path("/empty"), "");
+  const struct {
+    const char* range;
+    const char* bytes;
+    std::string file = "/a/b/f";
+  } ranges[] = {{"2-4", "234"},        {"7-", "789"},         {"-2", "89"},  {"10-", ""},
+                {"10-12", ""},         {"0-9", "0123456789"}, {"9-20", "9"}, {"0-20", "0123456789"},
+                {"-10", "0123456789"}, {"0-99", "", "/empty"}};
+  for (const auto& [range, bytes, file] : ranges) {
+    EXPECT_EQ(client.set(WEXAOPT_RANGE, range).perform(url(file)), WEXAE_OK) << range;
     EXPECT_EQ(client.body, bytes);
   }
+  client.set(WEXAOPT_URL, url("/a/b/f"));
+  EXPECT_EQ(client.set(WEXAOPT_RANGE, "11-20").perform(), WEXAE_RESUME_FAILED);
   EXPECT_EQ(client.set(WEXAOPT_RANGE, "4-2").perform(), WEXAE_RANGE_FAILED);
   EXPECT_EQ(client.set(WEXAOPT_RESUME_FROM, 11L).perform(), WEXAE_RESUME_FAILED);
 

@@ -70,8 +70,16 @@ TEST(ftp_reply, sizes) {
   for (const auto& [text, value] : cases<size>{{"1234", 1234},
                                                {"file 7 has 5000000000", 5000000000},
                                                {"12 ", 12},
-                                               {"unknown", 0},
-                                               {"99999999999999999999", {}}})
+                                               {"007", 7},
+                                               {"size\t0", 0},
+                                               {"unknown", {}},
+                                               {"", {}},
+                                               {"-5", {}},
+                                               {"+5", {}},
+                                               {"5x", {}},
+                                               {"x5", {}},
+                                               {"9223372036854775807", 9223372036854775807},
+                                               {"9223372036854775808", {}}})
     EXPECT_EQ(parse_size(text), value) << text;
 
   for (const auto& [text, value] : cases<size>{{"Opening for f (1234 bytes).", 1234},
