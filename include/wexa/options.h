@@ -105,7 +105,7 @@ typedef WEXA_ENUM(WEXAoption) {
   WEXAOPT_CONNECT_TO = 10243, /* wexa_slist*, borrowed: "host:port:other-host:other-port" */
   WEXAOPT_IPRESOLVE = 113, /* long: a WEXA_IPRESOLVE_ value */
   WEXAOPT_DNS_CACHE_LIFETIME = 92, /* long: seconds; 60 by default, -1 for ever */
-  WEXAOPT_DNS_SERVERS = 10211, /* text: "address[:port][,...]" */
+  WEXAOPT_DNS_SERVERS = 10211, /* text: "address[:port][,...]", each port 1 to 65535 */
   WEXAOPT_DNS_INTERFACE = 10221, /* text: the device for DNS queries */
   WEXAOPT_DNS_LOCAL_IP4 = 10222, /* text: the local address for DNS queries */
   WEXAOPT_DNS_LOCAL_IP6 = 10223, /* text; answers WEXAE_NOT_BUILT_IN */

@@ -208,6 +208,7 @@ def test_the_resolver_and_the_local_address_are_the_ones_given(wexa, server):
     "option, value, status",
     [
         ("--dns-servers", "x", 43),
+        ("--dns-servers", "127.0.0.1:99999", 43),
         ("--dns-ipv4-addr", "x", 43),
         ("--dns-ipv6-addr", "x", 4),
         ("--interface", "host!", 43),

@@ -101,5 +101,23 @@ TEST_F(names, settings_are_checked_and_survive_a_clone) {
   wexa_easy_cleanup(clone);
 }
 
+TEST(name_servers, are_refused_with_a_port_out_of_range) {
+  const struct {
+    const char* servers;
+    WEXAcode code = WEXAE_BAD_ARGUMENT;
+  } cases[] = {{"127.0.0.1:1", WEXAE_OK},
+               {"127.0.0.1:65535,127.0.0.2", WEXAE_OK},
+               {"127.0.0.1:0"},
+               {"127.0.0.1:65536"},
+               {"127.0.0.1:99999"},
+               {"127.0.0.1:4294967349"},
+               {"127.0.0.2,127.0.0.1:70000"},
+               {"127.0.0.1:"},
+               {"not-an-ip"}};
+  const transfer client;
+  for (const auto& [servers, code] : cases)
+    EXPECT_EQ(wexa_easy_setopt(client.get(), WEXAOPT_DNS_SERVERS, servers), code) << servers;
+}
+
 } // namespace
 } // namespace test
