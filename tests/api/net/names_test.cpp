@@ -119,5 +119,22 @@ TEST(name_servers, are_refused_with_a_port_out_of_range) {
     EXPECT_EQ(wexa_easy_setopt(client.get(), WEXAOPT_DNS_SERVERS, servers), code) << servers;
 }
 
+TEST(ipv6_literals, are_never_looked_up_even_after_a_redirect) {
+  const bound_socket name_server(SOCK_DGRAM);
+  const scripted_server web(
+      http_reply("", "302 Found", "Location: http://[::ffff:127.0.0.1]/\r\n"));
+  transfer client;
+  client.set(WEXAOPT_DNS_SERVERS, name_server.address()).set(WEXAOPT_FOLLOWLOCATION, 1L);
+  client.set(WEXAOPT_CONNECTTIMEOUT_MS, 1000L);
+  const std::pair<std::string, std::string> cases[] = {{url_on(web, "[::1]"), "::1"},
+                                                       {web.url(), "::ffff:127.0.0.1"}};
+  for (const auto& [url, host] : cases) {
+    EXPECT_EQ(client.perform(url), WEXAE_HOST_UNRESOLVED) << url;
+    EXPECT_EQ(client.error(), "Not resolving " + host + ": IPv6 addresses are not supported");
+  }
+  EXPECT_EQ(web.connections(), 1);
+  EXPECT_FALSE(name_server.has_input());
+}
+
 } // namespace
 } // namespace test
