@@ -13,7 +13,8 @@
 
 /* A "flag" is a long that is 0 for off, the default unless noted. A "text" is a const char* of at
    most 8000000 bytes, which the library copies; NULL unsets it. What is "borrowed" must outlive its
-   use by the handle. The named values are in values.h. */
+   use by the handle. A "line" is a text that goes into a request's head: one with a CR or LF in it
+   is refused with WEXAE_BAD_ARGUMENT, which unsets the option. The named values are in values.h. */
 typedef WEXA_ENUM(WEXAoption) {
   /* What to transfer */
   WEXAOPT_URL = 10002, /* text: the URL; required unless WEXAOPT_URL_HANDLE is set */
@@ -29,7 +30,7 @@ typedef WEXA_ENUM(WEXAoption) {
   WEXAOPT_PUT = 54, /* flag: the same as WEXAOPT_UPLOAD */
   WEXAOPT_INFILESIZE_LARGE = 30115, /* wexa_off_t: the size of the upload; -1 (default) unknown */
   WEXAOPT_INFILESIZE = 14, /* long: the same */
-  WEXAOPT_RANGE = 10007, /* text: the byte range, such as "0-99" */
+  WEXAOPT_RANGE = 10007, /* line: the byte range, such as "0-99" */
   /* wexa_off_t: the offset to resume at; -1 for the remote size */
   WEXAOPT_RESUME_FROM_LARGE = 30116,
   WEXAOPT_RESUME_FROM = 21, /* long: the same */
@@ -40,7 +41,7 @@ typedef WEXA_ENUM(WEXAoption) {
   WEXAOPT_TIMEVALUE_LARGE = 30270, /* wexa_off_t: the time that the condition compares with */
   WEXAOPT_TIMEVALUE = 34, /* long: the same */
   WEXAOPT_FILETIME = 69, /* flag: ask for the modification time (WEXAINFO_FILE_TIME) */
-  WEXAOPT_CUSTOMREQUEST = 10036, /* text: the HTTP method, or the FTP listing command */
+  WEXAOPT_CUSTOMREQUEST = 10036, /* line: the HTTP method, or the FTP listing command */
   WEXAOPT_CRLF = 27, /* flag: turn LF into CR LF in uploads */
   WEXAOPT_CONNECT_ONLY = 141, /* long: 1 only connects, for the raw send and receive calls */
 
@@ -105,7 +106,7 @@ typedef WEXA_ENUM(WEXAoption) {
   WEXAOPT_CONNECT_TO = 10243, /* wexa_slist*, borrowed: "host:port:other-host:other-port" */
   WEXAOPT_IPRESOLVE = 113, /* long: a WEXA_IPRESOLVE_ value */
   WEXAOPT_DNS_CACHE_LIFETIME = 92, /* long: seconds; 60 by default, -1 for ever */
-  WEXAOPT_DNS_SERVERS = 10211, /* text: "address[:port][,...]" */
+  WEXAOPT_DNS_SERVERS = 10211, /* text: "address[:port][,...]", each port 1 to 65535 */
   WEXAOPT_DNS_INTERFACE = 10221, /* text: the device for DNS queries */
   WEXAOPT_DNS_LOCAL_IP4 = 10222, /* text: the local address for DNS queries */
   WEXAOPT_DNS_LOCAL_IP6 = 10223, /* text; answers WEXAE_NOT_BUILT_IN */
@@ -139,11 +140,12 @@ typedef WEXA_ENUM(WEXAoption) {
   WEXAOPT_POSTFIELDSIZE = 60, /* long: the same */
   WEXAOPT_MIMEPOST = 10269, /* wexa_mime*, borrowed: POST this form */
   WEXAOPT_MIME_OPTIONS = 315, /* long: WEXAMIMEOPT_ bits */
-  /* wexa_slist*, borrowed: "Name: value", "Name:" drops, "Name;" empty */
+  /* wexa_slist* of lines, borrowed: "Name: value", "Name:" drops, "Name;" empty. An entry that
+     gains a CR or LF after the call fails the request with WEXAE_BAD_ARGUMENT before it is sent. */
   WEXAOPT_HTTPHEADER = 10023,
-  WEXAOPT_USERAGENT = 10018, /* text */
-  WEXAOPT_REFERER = 10016, /* text */
-  WEXAOPT_REQUEST_TARGET = 10266, /* text: sent in place of the path and query */
+  WEXAOPT_USERAGENT = 10018, /* line */
+  WEXAOPT_REFERER = 10016, /* line */
+  WEXAOPT_REQUEST_TARGET = 10266, /* line: sent in place of the path and query */
   WEXAOPT_HTTP_VERSION = 84, /* long: WEXA_HTTP_VERSION_NONE, _1_0 or _1_1 (default) */
   WEXAOPT_EXPECT_100_TIMEOUT_MS = 227, /* long: how long to wait for "100 Continue"; 1000 */
   WEXAOPT_KEEP_SENDING = 245, /* flag: go on sending the body after an error status */
@@ -152,7 +154,7 @@ typedef WEXA_ENUM(WEXAoption) {
 
   /* HTTP responses */
   WEXAOPT_FAILONERROR = 45, /* flag: fail with WEXAE_HTTP_ERROR_STATUS from status 400 up */
-  WEXAOPT_ACCEPT_ENCODING = 10102, /* text: ask for and decode these codings; "" for all */
+  WEXAOPT_ACCEPT_ENCODING = 10102, /* line: ask for and decode these codings; "" for all */
   WEXAOPT_TRANSFER_ENCODING = 207, /* flag: ask for a compressed transfer coding */
   WEXAOPT_HTTP_CONTENT_DECODING = 158, /* flag, on by default */
   WEXAOPT_HTTP_TRANSFER_DECODING = 157, /* flag, on by default */

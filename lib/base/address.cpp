@@ -38,6 +38,13 @@ std::optional<in_addr> parse_ipv4(std::string_view text) {
   return ip;
 }
 
+bool is_ipv6_literal(std::string_view text) {
+  const auto address = take_until(text, "%");
+  const fixed_text<INET6_ADDRSTRLEN> terminated("%s", address);
+  in6_addr ip{};
+  return terminated.c_str() == address && inet_pton(AF_INET6, terminated.c_str(), &ip) == 1;
+}
+
 address_entry ip2addr(in_addr ip, int port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;

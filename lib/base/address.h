@@ -27,6 +27,8 @@ using address_list = vector<address_entry>;
 
 /// A dotted IPv4 address, or nothing for any other text.
 std::optional<in_addr> parse_ipv4(std::string_view text);
+/// Whether the text is an IPv6 address, with or without a zone after a "%".
+bool is_ipv6_literal(std::string_view text);
 
 address_entry ip2addr(in_addr ip, int port);
 std::optional<address_entry> str2addr(std::string_view text, int port);

@@ -114,6 +114,11 @@ resolve_result resolve_name(WEXA& transfer, std::string_view host, int port, ip_
     info_message(transfer, "Hostname %s was found in DNS cache", host);
     return {resolve_result::resolved, std::move(cached)};
   }
+  // No connection is ever made to one, so neither a name server nor the program need be asked.
+  if (is_ipv6_literal(host)) {
+    fail_message(transfer, "Not resolving %s: IPv6 addresses are not supported", host);
+    return {resolve_result::failed};
+  }
   if (!program_allows_lookup(transfer))
     return {resolve_result::failed};
   if (const auto ip = parse_ipv4(host))

@@ -1,6 +1,7 @@
 #include "dns/resolver.h"
 
 #include <array>
+#include <cstdint>
 
 #include <arpa/inet.h>
 
@@ -41,6 +42,28 @@ private:
   std::array<pollfd, ARES_GETSOCK_MAXNUM> entries_{};
   std::size_t count_ = 0;
 };
+
+/// The port of one server of a list, if it names one: "[v6]:port", "v4:port", or a bare v6.
+std::optional<std::string_view> server_port(std::string_view server) {
+  if (consume(server, '[')) {
+    take_until(server, "]");
+    return consume(server, "]:") ? std::optional(server) : std::nullopt;
+  }
+  const auto colon = server.find(':');
+  if (colon == server.npos || contains(server.substr(colon + 1), ':'))
+    return std::nullopt;
+  return server.substr(colon + 1);
+}
+
+/// c-ares takes a port past 65535 modulo 65536, and port 0 for its default.
+bool ports_in_range(std::string_view servers) {
+  do {
+    const auto port = server_port(take_until(servers, ","));
+    if (port && parse_number<std::uint16_t>(*port).value_or(0) == 0)
+      return false;
+  } while (consume(servers, ','));
+  return true;
+}
 
 bool is_set(const optional_text& setting) {
   return !view_or_empty(setting).empty();
@@ -93,6 +116,8 @@ WEXAcode resolver::apply_servers() {
   const optional_text& servers = transfer_.set.dns_servers;
   if (!is_set(servers))
     return WEXAE_OK;
+  if (!ports_in_range(*servers))
+    return WEXAE_BAD_ARGUMENT;
   const int status = ares_set_servers_ports_csv(channel(), c_str_or_null(servers));
   if (status == ARES_SUCCESS)
     return WEXAE_OK;

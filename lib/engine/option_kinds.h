@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/slist.h"
 #include "transfer/transfer.h"
 #include "wexax/handles.h"
 #include "wexax/number.h"
@@ -108,6 +109,32 @@ inline WEXAcode setstropt(optional_text& slot, const char* text) {
 template <auto Member>
 WEXAcode text(WEXA& transfer, const option_value& value) {
   return setstropt(member(transfer, Member), value.text());
+}
+
+/// Unsets a text that holds a line end, as any refused text is unset.
+inline WEXAcode refuse_line_end(optional_text& slot) {
+  if (!slot || !has_line_end(*slot))
+    return WEXAE_OK;
+  slot.reset();
+  return WEXAE_BAD_ARGUMENT;
+}
+
+/// A text that goes into a request's head as it is, where a line end would start a line that the
+/// program never named.
+template <auto Member>
+WEXAcode one_line(WEXA& transfer, const option_value& value) {
+  const auto code = text<Member>(transfer, value);
+  return code ? code : refuse_line_end(member(transfer, Member));
+}
+
+/// A list of lines for a request's head, of which none may end early. It stays the program's,
+/// so a request checks it again. Refused, it is unset: the old list may be gone.
+template <auto Member>
+WEXAcode one_line_each(WEXA& transfer, const option_value& value) {
+  const auto* list = static_cast<const wexa_slist*>(value.pointer);
+  const bool refused = std::ranges::any_of(slist_view(list), has_line_end);
+  member(transfer, Member) = refused ? nullptr : list;
+  return refused ? WEXAE_BAD_ARGUMENT : WEXAE_OK;
 }
 
 template <auto Member>

@@ -75,7 +75,9 @@ WEXAcode set_http_version(WEXA& transfer, const option_value& value) {
 
 WEXAcode set_accept_encoding(WEXA& transfer, const option_value& value) {
   const bool all = value.text() && !*value.text();
-  return setstropt(transfer.set.accept_encoding, all ? encodings_list().c_str() : value.text());
+  auto& slot = transfer.set.accept_encoding;
+  const auto code = setstropt(slot, all ? encodings_list().c_str() : value.text());
+  return code ? code : refuse_line_end(slot);
 }
 
 WEXAcode set_login(WEXA& transfer, const option_value& value) {

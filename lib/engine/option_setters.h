@@ -44,9 +44,9 @@ WEXAcode switch_method(WEXA& transfer, const option_value& value) {
 }
 
 /// A text of which the transfer has a current value too, that a redirect may have changed.
-template <auto Setting, auto Current>
+template <auto Setting, auto Current, setter Set = text<Setting>>
 WEXAcode current_text(WEXA& transfer, const option_value& value) {
-  const auto code = text<Setting>(transfer, value);
+  const auto code = Set(transfer, value);
   transfer.state.*Current = transfer.set.*Setting;
   return code;
 }

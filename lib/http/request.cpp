@@ -1,5 +1,8 @@
 #include "http/request.h"
 
+#include <algorithm>
+
+#include "base/slist.h"
 #include "exchange/setup.h"
 #include "http/chunked_reader.h"
 #include "http/expect.h"
@@ -48,8 +51,7 @@ bool auth_allowed_to_host(const WEXA& transfer) {
 
 /// The parser refuses line breaks, but a URL handle takes its parts as they come.
 bool url_has_line_break(const transfer_state& state) {
-  const auto breaks = [](std::string_view text) { return text.find_first_of("\r\n") != text.npos; };
-  return breaks(state.path) || breaks(view_or_empty(state.query));
+  return has_line_end(state.path) || has_line_end(view_or_empty(state.query));
 }
 
 /// A header of the program replaces the generated one of its name, and an empty one suppresses it.
@@ -230,6 +232,9 @@ private:
 WEXAcode http_build_request(WEXA& transfer, string& head) {
   if (url_has_line_break(transfer.state))
     return fail(transfer, WEXAE_BAD_URL, "URL rejected: %s", code_text(WEXAUE_MALFORMED));
+  // The option refused such a list, but the list is the program's, which may have changed it.
+  if (std::ranges::any_of(slist_view(transfer.set.headers), has_line_end))
+    return fail(transfer, WEXAE_BAD_ARGUMENT, "A WEXAOPT_HTTPHEADER entry holds a line end");
   const auto& conn = *transfer.conn;
   if (!transfer.state.following_redirect)
     transfer.state.first_origin = {conn.host, conn.remote_port, conn.scheme().protocol};

@@ -17,6 +17,11 @@ constexpr bool contains(std::string_view text, std::string_view piece) {
   return text.find(piece) != text.npos;
 }
 
+/// Whether a CR or an LF would end the line that the text is meant to stay on.
+constexpr bool has_line_end(std::string_view text) {
+  return text.find_first_of("\r\n") != text.npos;
+}
+
 /// Takes at most `count` bytes.
 constexpr std::string_view take(std::string_view& text, std::size_t count) {
   const auto taken = text.substr(0, count);

@@ -12,6 +12,7 @@ import servers.dnsmasq
 from servers.scripted_http import PATIENCE, response
 
 CONTENT = os.urandom(300_000)
+BAD_ARGUMENT = "A libwexa function was given a bad argument"
 
 
 @pytest.fixture
@@ -208,6 +209,7 @@ def test_the_resolver_and_the_local_address_are_the_ones_given(wexa, server):
     "option, value, status",
     [
         ("--dns-servers", "x", 43),
+        ("--dns-servers", "127.0.0.1:99999", 43),
         ("--dns-ipv4-addr", "x", 43),
         ("--dns-ipv6-addr", "x", 4),
         ("--interface", "host!", 43),
@@ -219,3 +221,26 @@ def test_a_refused_resolver_or_local_address_stops_the_run(wexa, server, mode, o
     errors = wexa(mode, option, value, server.url("/"), status=status).stderr
     assert errors.startswith(f"wexa: ({status}) cannot use {option} '{value}': ")
     assert errors.count("\n") == 1 and not server.requests
+
+
+@pytest.mark.parametrize(
+    "option, value",
+    [
+        ("--header", "X-Own: 1\r\nX-Injected: 1"),
+        ("--user-agent", "agent\r\nX-Injected: 1"),
+        ("--referer", "here\nX-Injected: 1"),
+        ("--range", "0-1\rX-Injected: 1"),
+        ("--request", "GET / HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET"),
+        ("--request-target", "/\nX-Injected: 1"),
+    ],
+)
+@pytest.mark.parametrize("mode", ["--no-parallel", "--parallel"])
+def test_a_line_end_in_a_request_text_stops_the_run_unsent(wexa, mode, option, value):
+    with socket.create_server(("127.0.0.1", 0)) as listener:
+        url = f"http://127.0.0.1:{listener.getsockname()[1]}/"
+        errors = wexa(mode, "--max-time", "10", option, value, url, status=43).stderr
+        listener.setblocking(False)
+        with pytest.raises(BlockingIOError):
+            listener.accept()
+    shown = value.replace("\r", "\\r").replace("\n", "\\n")
+    assert errors.splitlines()[-1] == f"wexa: (43) cannot use {option} '{shown}': {BAD_ARGUMENT}"

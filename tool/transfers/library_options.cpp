@@ -64,6 +64,63 @@ WEXAcode set_proxy(option_writer& out) {
   return WEXAE_OK;
 }
 
+/// Keeps the message on its line, with each line end shown as an escape.
+std::string on_one_line(std::string_view value) {
+  std::string shown;
+  for (const char c : value)
+    if (c == '\r' || c == '\n')
+      shown.append(c == '\r' ? "\\r" : "\\n");
+    else
+      shown += c;
+  return shown;
+}
+
+WEXAcode refuse_setting(option_writer& out, WEXAcode code, std::string_view name,
+                        std::string_view value) {
+  tool_error(out.global, "(%d) cannot use --%s '%s': %s", code, name, on_one_line(value),
+             wexa_easy_error_text(code));
+  out.config.error_already_shown = true;
+  return code;
+}
+
+/// A setting that the library refuses would let the transfer go on without it: through the
+/// system's resolver or local address, or with a request that lacks what the user wrote. So the
+/// refusal ends the run before any transfer starts.
+WEXAcode set_obeyed(option_writer& out, WEXAoption option, const optional_text& value,
+                    std::string_view name) {
+  out.set(option, value);
+  const WEXAcode code = value ? out.last_result() : WEXAE_OK;
+  return code ? refuse_setting(out, code, name, *value) : WEXAE_OK;
+}
+
+struct obeyed_setting {
+  WEXAoption option;
+  const optional_text* value;
+  std::string_view name;
+};
+
+/// Each goes into the request as it is written, where a line end would start a line of its own.
+WEXAcode set_request_lines(option_writer& out) {
+  const operation_config& config = out.config;
+  const obeyed_setting lines[] = {
+      {WEXAOPT_REQUEST_TARGET, &config.request_target, "request-target"},
+      {WEXAOPT_RANGE, &config.range, "range"},
+      {WEXAOPT_REFERER, &config.referer, "referer"},
+      {WEXAOPT_USERAGENT, &config.user_agent, "user-agent"},
+      {WEXAOPT_CUSTOMREQUEST, &config.request, "request"},
+  };
+  for (const auto& [option, value, name] : lines)
+    if (const WEXAcode code = set_obeyed(out, option, *value, name))
+      return code;
+  const string_list& headers = out.item.headers.empty() ? config.headers : out.item.headers;
+  out.set(WEXAOPT_HTTPHEADER, headers);
+  const WEXAcode code = out.last_result();
+  for (const std::string_view header : headers)
+    if (code && wexax::has_line_end(header))
+      return refuse_setting(out, code, "header", header);
+  return code;
+}
+
 long netrc_use(const operation_config& config) {
   if (config.netrc_optional)
     return WEXA_NETRC_OPTIONAL;
@@ -87,7 +144,6 @@ WEXAcode set_request(option_writer& out) {
   const operation_config& config = out.config;
   transfer_item& item = out.item;
   out.set(WEXAOPT_FAILONERROR, config.fail);
-  out.set(WEXAOPT_REQUEST_TARGET, config.request_target);
   out.set(WEXAOPT_UPLOAD, item.upload.has_value());
   out.set(WEXAOPT_DIRLISTONLY, config.list_only);
   out.set(WEXAOPT_APPEND, config.append);
@@ -96,21 +152,17 @@ WEXAcode set_request(option_writer& out) {
   out.set(WEXAOPT_TRANSFERTEXT, config.use_ascii);
   out.set_given(WEXAOPT_LOGIN_OPTIONS, config.login_options);
   out.set(WEXAOPT_USERPWD, config.user);
-  out.set(WEXAOPT_RANGE, config.range);
   out.set(WEXAOPT_ERRORBUFFER, item.error_buffer.data());
   out.set(WEXAOPT_TIMEOUT_MS, config.max_time_ms);
   if (const WEXAcode code = set_body(item))
     return code;
   out.set_given(WEXAOPT_MIME_OPTIONS, config.mime_options);
   out.set_given(WEXAOPT_HTTPAUTH, config.auth_type);
-  out.set(WEXAOPT_HTTPHEADER, item.headers.empty() ? config.headers : item.headers);
   return WEXAE_OK;
 }
 
 WEXAcode set_http(option_writer& out) {
   const operation_config& config = out.config;
-  out.set(WEXAOPT_REFERER, config.referer);
-  out.set(WEXAOPT_USERAGENT, config.user_agent);
   out.set(WEXAOPT_FOLLOWLOCATION, config.location);
   out.set(WEXAOPT_UNRESTRICTED_AUTH, config.location_trusted);
   out.set(WEXAOPT_AWS_SIGV4, config.aws_sigv4);
@@ -173,20 +225,6 @@ void comment_on_custom_method(const operation_config& config) {
                  "want. Consider using -I/--head instead.");
 }
 
-/// A resolver or a local address that the library refuses would let the transfer go through
-/// the system's own, so the refusal ends it before it starts.
-WEXAcode set_obeyed(option_writer& out, WEXAoption option, const optional_text& value,
-                    std::string_view name) {
-  out.set(option, value);
-  const WEXAcode code = value ? out.last_result() : WEXAE_OK;
-  if (code) {
-    tool_error(out.global, "(%d) cannot use --%s '%s': %s", code, name, *value,
-               wexa_easy_error_text(code));
-    out.config.error_already_shown = true;
-  }
-  return code;
-}
-
 WEXAcode set_commands_and_conditions(option_writer& out) {
   const operation_config& config = out.config;
   out.set_given(WEXAOPT_FILETIME, config.no_body || config.remote_time);
@@ -197,7 +235,6 @@ WEXAcode set_commands_and_conditions(option_writer& out) {
   set_cookies(out);
   out.set(WEXAOPT_TIMECONDITION, config.time_condition);
   out.set(WEXAOPT_TIMEVALUE_LARGE, config.condition_time);
-  out.set(WEXAOPT_CUSTOMREQUEST, config.request);
   if (config.request)
     comment_on_custom_method(config);
   out.set(WEXAOPT_STDERR, out.global.tool_stderr);
@@ -223,12 +260,7 @@ void set_progress(option_writer& out) {
 
 WEXAcode set_connecting(option_writer& out, tracer* trace) {
   const operation_config& config = out.config;
-  struct resolver_setting {
-    WEXAoption option;
-    const optional_text* value;
-    std::string_view name;
-  };
-  const resolver_setting resolver_settings[] = {
+  const obeyed_setting resolver_settings[] = {
       {WEXAOPT_DNS_SERVERS, &config.dns_servers, "dns-servers"},
       {WEXAOPT_DNS_INTERFACE, &config.dns_interface, "dns-interface"},
       {WEXAOPT_DNS_LOCAL_IP4, &config.dns_ipv4_addr, "dns-ipv4-addr"},
@@ -359,7 +391,7 @@ WEXAcode set_library_options(transfer_item& item, const run_services& services,
     return code;
   option_writer out(item);
   set_basics(out);
-  for (const auto set_group : {set_proxy, set_request, set_http})
+  for (const auto set_group : {set_proxy, set_request, set_request_lines, set_http})
     if (const WEXAcode code = set_group(out))
       return code;
   set_limits(out);

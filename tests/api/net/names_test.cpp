@@ -101,5 +101,40 @@ TEST_F(names, settings_are_checked_and_survive_a_clone) {
   wexa_easy_cleanup(clone);
 }
 
+TEST(name_servers, are_refused_with_a_port_out_of_range) {
+  const struct {
+    const char* servers;
+    WEXAcode code = WEXAE_BAD_ARGUMENT;
+  } cases[] = {{"127.0.0.1:1", WEXAE_OK},
+               {"127.0.0.1:65535,127.0.0.2", WEXAE_OK},
+               {"127.0.0.1:0"},
+               {"127.0.0.1:65536"},
+               {"127.0.0.1:99999"},
+               {"127.0.0.1:4294967349"},
+               {"127.0.0.2,127.0.0.1:70000"},
+               {"127.0.0.1:"},
+               {"not-an-ip"}};
+  const transfer client;
+  for (const auto& [servers, code] : cases)
+    EXPECT_EQ(wexa_easy_setopt(client.get(), WEXAOPT_DNS_SERVERS, servers), code) << servers;
+}
+
+TEST(ipv6_literals, are_never_looked_up_even_after_a_redirect) {
+  const bound_socket name_server(SOCK_DGRAM);
+  const scripted_server web(
+      http_reply("", "302 Found", "Location: http://[::ffff:127.0.0.1]/\r\n"));
+  transfer client;
+  client.set(WEXAOPT_DNS_SERVERS, name_server.address()).set(WEXAOPT_FOLLOWLOCATION, 1L);
+  client.set(WEXAOPT_CONNECTTIMEOUT_MS, 1000L);
+  const std::pair<std::string, std::string> cases[] = {{url_on(web, "[::1]"), "::1"},
+                                                       {web.url(), "::ffff:127.0.0.1"}};
+  for (const auto& [url, host] : cases) {
+    EXPECT_EQ(client.perform(url), WEXAE_HOST_UNRESOLVED) << url;
+    EXPECT_EQ(client.error(), "Not resolving " + host + ": IPv6 addresses are not supported");
+  }
+  EXPECT_EQ(web.connections(), 1);
+  EXPECT_FALSE(name_server.has_input());
+}
+
 } // namespace
 } // namespace test

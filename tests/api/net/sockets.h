@@ -5,6 +5,7 @@
 #include <string>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "support/scripted_server.h"
@@ -27,6 +28,11 @@ public:
   ~bound_socket() { close(fd_); }
 
   long port() const { return port_; }
+  /// Whether anything has arrived, without waiting for it.
+  bool has_input() const {
+    pollfd entry{.fd = fd_, .events = POLLIN, .revents = 0};
+    return poll(&entry, 1, 0) > 0;
+  }
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
 
 private:

@@ -86,6 +86,45 @@ TEST(options, a_text_beyond_the_limit_unsets_and_one_may_replace_itself) {
   EXPECT_EQ(t.set(WEXAOPT_CUSTOMREQUEST, own + 1).text(WEXAINFO_METHOD), "PATCH");
 }
 
+TEST(options, a_line_end_cannot_add_a_line_to_the_request) {
+  test::scripted_server server(echo);
+  test::transfer t(server.url());
+  for (const auto option : {WEXAOPT_USERAGENT, WEXAOPT_REFERER, WEXAOPT_RANGE,
+                            WEXAOPT_ACCEPT_ENCODING, WEXAOPT_CUSTOMREQUEST, WEXAOPT_REQUEST_TARGET})
+    for (const char* given : {"set\r\nX-Injected: 1", "set\nX-Injected: 1", "set\rX-Injected: 1"}) {
+      t.set(option, "set");
+      EXPECT_EQ(wexa_easy_setopt(t.get(), option, given), WEXAE_BAD_ARGUMENT) << option;
+    }
+  wexa_slist* headers = wexa_slist_append(nullptr, "X-Own: 1");
+  t.set(WEXAOPT_HTTPHEADER, headers);
+  wexa_slist* injecting = wexa_slist_append(nullptr, "X-Own: 1\r\nX-Injected: 1");
+  EXPECT_EQ(wexa_easy_setopt(t.get(), WEXAOPT_HTTPHEADER, injecting), WEXAE_BAD_ARGUMENT);
+  wexa_slist_free_all(injecting);
+
+  // Each refused option is unset, rather than left with a value that the program replaced.
+  ASSERT_EQ(t.perform(), WEXAE_OK);
+  EXPECT_EQ(t.body, "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                        "\r\nAccept: */*\r\n\r\n");
+  wexa_slist_free_all(headers);
+}
+
+TEST(options, a_header_list_that_gains_a_line_end_later_fails_the_request_unsent) {
+  std::string received;
+  test::scripted_server server([&](test::peer& client) {
+    received += client.read_request();
+    client.write(test::http_reply("sent"));
+  });
+  test::transfer t(server.url());
+  wexa_slist* headers = wexa_slist_append(nullptr, "X-Own: 1");
+  t.set(WEXAOPT_HTTPHEADER, headers);
+  EXPECT_EQ(wexa_slist_append(headers, "X-Late: 1\nX-Injected: 1"), headers);
+  EXPECT_EQ(t.perform(), WEXAE_BAD_ARGUMENT);
+  EXPECT_EQ(t.error(), "A WEXAOPT_HTTPHEADER entry holds a line end");
+  server.stop();
+  EXPECT_EQ(received, "");
+  wexa_slist_free_all(headers);
+}
+
 TEST(options, protocol_lists_decide_what_may_run) {
   test::scripted_server server(echo);
   test::transfer t(server.url());

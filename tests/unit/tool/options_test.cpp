@@ -180,8 +180,9 @@ TEST(command_line, collects_data_from_words_and_files) {
   for (const auto& [arguments, body] : cases)
     EXPECT_EQ(parsed(arguments)->post_data, body);
 
-  test::write_file(file, "A: 1\r\n\r\nB: 2");
-  EXPECT_THAT(texts_of(parsed({"-H", "@" + file})->headers), ElementsAre("A: 1", "B: 2"));
+  test::write_file(file, "A: 1\r\n\r\nB: 2\rC: 3\n\nD: 4");
+  EXPECT_THAT(texts_of(parsed({"-H", "@" + file})->headers),
+              ElementsAre("A: 1", "B: 2", "C: 3", "D: 4"));
 }
 
 TEST(command_line, reads_a_setting_from_a_file_no_longer_than_a_configuration_line) {
