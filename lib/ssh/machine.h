@@ -133,6 +133,7 @@ private:
   ssh_state scp_finish();
   ssh_state scp_status_send();
   ssh_state scp_status_read();
+  ssh_state scp_status_answer();
   ssh_state scp_eof_send();
   ssh_state scp_eof_wait();
   ssh_state scp_close_wait();

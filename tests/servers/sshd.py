@@ -21,7 +21,7 @@ from servers import Server, directory, free_ports, program, running
 USER, PASSWORD = "tester", "open-sesame"
 
 
-def _make_key(path, key_type="ed25519", pass_phrase=""):
+def make_key(path, key_type="ed25519", pass_phrase=""):
     # libssh2 1.10 leaks a number whenever it reads an ECDSA key in OpenSSH's own format.
     options = {"rsa": ["-b", "2048"], "ecdsa": ["-m", "PEM"]}.get(key_type, [])
     subprocess.run(["ssh-keygen", "-q", "-a", "1", "-t", key_type, *options, "-N", pass_phrase, "-f", path], check=True)
@@ -91,12 +91,12 @@ def start(host_keys="ecdsa,ed25519", pam="no", file_blocks=None, sftp_bytes=None
         files.mkdir()
         server.root.mkdir()
         for key_type in host_keys:
-            blob = base64.b64decode(_make_key(files / f"host_{key_type}", key_type).split()[1])
+            blob = base64.b64decode(make_key(files / f"host_{key_type}", key_type).split()[1])
             setattr(server, f"{key_type}_md5", hashlib.md5(blob).hexdigest())
             setattr(server, f"{key_type}_sha256", base64.b64encode(hashlib.sha256(blob).digest()).decode())
-        accepted = _make_key(files / "key") + _make_key(files / "locked_key", "ecdsa", PASSWORD)
+        accepted = make_key(files / "key") + make_key(files / "locked_key", "ecdsa", PASSWORD)
         (home / "authorized_keys").write_text(accepted)
-        _make_key(files / "stranger")
+        make_key(files / "stranger")
         (home / "sshd_config").write_text(_configuration(home, port, host_keys, pam, file_blocks, sftp_bytes))
 
         # As root, sshd would need a system account and a directory in /run.
