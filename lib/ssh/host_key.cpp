@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-
-#include <unistd.h>
 
 #include "net/connection.h"
 #include "ssh/errors.h"
+#include "ssh/known_hosts_file.h"
 #include "vtls/tls.h"
 #include "wexax/base64.h"
 #include "wexax/handles.h"
@@ -74,33 +72,6 @@ string supported_methods(ssh_session& session, std::string_view list) {
       supported.append(supported.empty() ? "" : ",").append(method);
   libssh2_free(session.get(), names);
   return supported;
-}
-
-optional_text read_file(const string& path) {
-  const unique_file file(std::fopen(path.c_str(), "rb"));
-  if (!file)
-    return std::nullopt;
-  string text;
-  std::array<char, BUFSIZ> buffer;
-  while (const auto count = std::fread(buffer.data(), 1, buffer.size(), file.get()))
-    text.append(buffer.data(), count);
-  return std::ferror(file.get()) ? std::nullopt : optional_text(std::move(text));
-}
-
-bool write_all(const unique_file& file, std::string_view text) {
-  return file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() &&
-         std::fflush(file.get()) == 0;
-}
-
-bool append_to_file(const string& path, std::string_view text) {
-  return write_all(unique_file(std::fopen(path.c_str(), "ab")), text);
-}
-
-/// In place, which keeps links and permissions, and without emptying the file first.
-bool overwrite_file(const string& path, std::string_view text) {
-  const unique_file file(std::fopen(path.c_str(), "r+b"));
-  return write_all(file, text) &&
-         ftruncate(fileno(file.get()), static_cast<off_t>(text.size())) == 0;
 }
 
 /// Has libssh2 look the name up in a collection of this one hashed name.
@@ -187,26 +158,35 @@ host_key_check::host_key_check(WEXA& transfer, const host_key_policy& policy, ss
     return;
   const auto& host = transfer.conn->host;
   name_ = known_host_name(host, transfer.conn->remote_port);
-  const auto text = read_file(*policy.known_hosts_file);
-  if (!text) {
+  string text;
+  const auto outcome = read_known_hosts(*policy.known_hosts_file, text);
+  if (outcome == file_read::too_large) {
+    info_message(transfer, "Failed to read known hosts from %s: it holds more than %zu bytes",
+                 *policy.known_hosts_file, max_known_hosts_bytes);
+    too_large_ = true;
+  } else if (outcome == file_read::failed) {
     info_message(transfer, "Failed to read known hosts from %s", *policy.known_hosts_file);
-    return;
   }
-  for (const auto pattern : invalid_host_patterns(*text))
+  if (outcome != file_read::done)
+    return;
+  for (const auto pattern : invalid_host_patterns(text))
     info_message(transfer, "Invalid host pattern %s in %s", pattern, *policy.known_hosts_file);
 
   const auto hash_matches = [&](std::string_view hashed, std::string_view plain) {
     return hashed_name_matches(session, hashed, plain);
   };
   const std::array<std::string_view, 2> names{name_, host};
-  revoked_ = find_revoked_keys(*text, names, hash_matches);
-  entries_ = find_known_hosts(*text, name_, hash_matches);
+  revoked_ = find_revoked_keys(text, names, hash_matches);
+  entries_ = find_known_hosts(text, name_, hash_matches);
   // An entry without a port holds for every port, after that port's own.
   if (name_ != host)
-    std::ranges::move(find_known_hosts(*text, host, hash_matches), std::back_inserter(entries_));
+    std::ranges::move(find_known_hosts(text, host, hash_matches), std::back_inserter(entries_));
 }
 
 WEXAcode host_key_check::prefer_known_methods(WEXA& transfer) const {
+  // Part of a file is no list of the hosts that are known, nor of the keys that are revoked.
+  if (too_large_ && policy_.uses_known_hosts())
+    return WEXAE_PEER_NOT_VERIFIED;
   if (!policy_.known_hosts_file || policy_.md5)
     return WEXAE_OK;
   if (entries_.empty()) {
@@ -283,13 +263,14 @@ void host_key_check::remember(WEXA& transfer, const known_host& added,
                               const known_host* replaced) const {
   const auto& path = *policy_.known_hosts_file;
   // Read anew, since other transfers may have added to it in the meantime.
-  const auto text = read_file(path);
+  string text;
+  const auto outcome = read_known_hosts(path, text);
   bool written = false;
-  if (replaced && text) {
-    const auto kept = without_known_host(*text, *replaced);
-    written = overwrite_file(path, kept + known_host_addition(kept, added));
-  } else {
-    written = append_to_file(path, known_host_addition(view_or_empty(text), added));
+  if (replaced && outcome == file_read::done) {
+    const auto kept = without_known_host(text, *replaced);
+    written = replace_known_hosts(path, kept + known_host_addition(kept, added));
+  } else if (outcome != file_read::too_large) {
+    written = append_known_hosts(path, known_host_addition(text, added));
   }
   if (!written)
     info_message(transfer, "WARNING: writing %s failed", path);
