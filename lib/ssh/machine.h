@@ -118,7 +118,7 @@ private:
   ssh_state sftp_mkdirs_next();
   ssh_state sftp_mkdirs_mkdir();
   ssh_state upload_refused(int error);
-  WEXAcode resume_upload();
+  ssh_state resume_upload();
 
   // sftp_listing.cpp
   ssh_state sftp_list_open();
