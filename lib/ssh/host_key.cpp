@@ -91,6 +91,16 @@ bool hashed_name_matches(ssh_session& session, std::string_view hashed, std::str
   return matches;
 }
 
+/// libssh2 before 1.11 knows no RSA signature but SHA-1's, which current servers no longer make.
+/// Such a server shows a key of another kind, and a host known only by its RSA key seems to have
+/// changed.
+bool known_only_by_unusable_rsa(ssh_session& session, std::span<const known_host> entries) {
+  constexpr std::string_view rsa = "ssh-rsa";
+  return !entries.empty() && std::ranges::all_of(entries, [&](const known_host& entry) {
+    return entry.algorithm == rsa;
+  }) && supported_methods(session, "rsa-sha2-256,rsa-sha2-512").empty();
+}
+
 bool sha256_matches(WEXA& transfer, std::string_view key, std::string_view wanted) {
   sha256_digest digest;
   if (key.empty() || sha256(digest, key) != WEXAE_OK) {
@@ -250,6 +260,12 @@ bool host_key_check::known_hosts_accept(WEXA& transfer) const {
   const auto lookup = match_known_host(entries_, found.algorithm, found.key);
   info_message(transfer, "SSH host check: %d, key: %s", lookup.match,
                lookup.entry ? lookup.entry->key.c_str() : "<none>");
+  if (lookup.match == WEXAKEYMATCH_MISMATCH && known_only_by_unusable_rsa(session_, entries_))
+    info_message(
+        transfer,
+        "%s knows the host only by an ssh-rsa key, a type that this libssh2 cannot use "
+        "for the host: it knows no RSA signature but SHA-1's, which the server does not make",
+        *policy_.known_hosts_file);
 
   const int verdict = knownhost_verdict(transfer, policy_, key, lookup);
   if (verdict != WEXA_KEY_ACCEPT_AND_ADD && verdict != WEXA_KEY_ACCEPT_AND_REPLACE)

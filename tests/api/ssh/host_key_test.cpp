@@ -51,6 +51,16 @@ TEST(ssh_host_key, changed_or_unknown_key_is_refused_before_any_login) {
   EXPECT_THAT(read_file(server["log"]), Not(HasSubstr("tester")));
 }
 
+TEST(ssh_host_key, a_host_known_only_by_an_rsa_key_that_cannot_be_used_is_told_so) {
+  ssh_server server({"host_keys=rsa,ed25519", "rsa_sha1=no"});
+  EXPECT_EQ(connect_knowing(server, entry(server, "host_rsa")), WEXAE_PEER_NOT_VERIFIED);
+  EXPECT_THAT(server.client.log, HasSubstr(server.file("known") +
+                                           " knows the host only by an ssh-rsa key, a type that "
+                                           "this libssh2 cannot use for the host"));
+  EXPECT_EQ(connect_knowing(server, entry(server, "stranger")), WEXAE_PEER_NOT_VERIFIED);
+  EXPECT_THAT(server.client.log, Not(HasSubstr("ssh-rsa")));
+}
+
 TEST(ssh_host_key, a_file_of_many_hosts_is_read_and_dev_null_knows_none) {
   ssh_server server({"host_keys=ed25519"});
   const auto other = entry(server, "stranger", "[127.0.0.1]:1");
