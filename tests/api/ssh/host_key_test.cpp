@@ -69,6 +69,8 @@ TEST(ssh_host_key, a_file_of_many_hosts_is_read_and_dev_null_knows_none) {
   for (int host = 0; host < 300000; ++host)
     many += "h" + std::to_string(host) + "," + other;
   ASSERT_GT(many.size(), 30000000U);
+  // Under the sanitizers, reading it takes a while.
+  server.client.set(WEXAOPT_TIMEOUT, 100L);
   EXPECT_EQ(connect_knowing(server, many + entry(server, "host_ed25519")), WEXAE_OK);
 
   const wexa_known_host_callback accept_new = [](WEXA*, const wexa_host_key* known,
