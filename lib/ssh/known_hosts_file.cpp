@@ -67,6 +67,9 @@ bool replace_known_hosts(const string& path, std::string_view text) {
   unique_fd file(mkstemp(temporary.data()));
   if (!file)
     return false;
+  // The owner too, when it may be given away: else a file that root rewrites is no longer its
+  // user's to change.
+  static_cast<void>(fchown(file.get(), old.st_uid, old.st_gid));
   const bool replaced = fchmod(file.get(), old.st_mode & 07777) == 0 &&
                         write_all(file.get(), text) && fsync(file.get()) == 0 &&
                         ::close(file.release()) == 0 &&
