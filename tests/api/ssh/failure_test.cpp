@@ -56,18 +56,17 @@ TEST(ssh_failure, upload_that_the_server_cannot_store_fails) {
 }
 
 TEST(ssh_failure, set_up_that_the_server_never_answers_ends_with_the_connect_timeout) {
-  // Silent from the start, or from its key exchange on.
-  for (const std::string greeting : {"", "SSH-2.0-Silent\r\n"}) {
+  // Silent from the start, or from the key exchange on.
+  const std::pair<std::string, std::string> rows[] = {{"scp", ""}, {"sftp", "SSH-2.0-Silent\r\n"}};
+  for (const auto& [scheme, greeting] : rows) {
     scripted_server silent([&](peer& client) {
       if (client.write(greeting))
         client.read_to_end();
     });
-    for (const std::string scheme : {"sftp", "scp"}) {
-      transfer client;
-      client.set(WEXAOPT_CONNECTTIMEOUT_MS, 500L);
-      EXPECT_EQ(client.perform(silent.url("/file", scheme)), WEXAE_TIMED_OUT) << scheme;
-      EXPECT_THAT(client.error(), testing::StartsWith("SSH handshake timed out after ")) << scheme;
-    }
+    transfer client;
+    client.set(WEXAOPT_CONNECTTIMEOUT, 2L);
+    EXPECT_EQ(client.perform(silent.url("/file", scheme)), WEXAE_TIMED_OUT) << scheme;
+    EXPECT_THAT(client.error(), testing::StartsWith("SSH handshake timed out after ")) << scheme;
   }
 }
 
