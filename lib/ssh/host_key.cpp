@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-
-#include <unistd.h>
 
 #include "net/connection.h"
 #include "ssh/errors.h"
+#include "ssh/known_hosts_file.h"
 #include "vtls/tls.h"
 #include "wexax/base64.h"
 #include "wexax/handles.h"
@@ -76,33 +74,6 @@ string supported_methods(ssh_session& session, std::string_view list) {
   return supported;
 }
 
-optional_text read_file(const string& path) {
-  const unique_file file(std::fopen(path.c_str(), "rb"));
-  if (!file)
-    return std::nullopt;
-  string text;
-  std::array<char, BUFSIZ> buffer;
-  while (const auto count = std::fread(buffer.data(), 1, buffer.size(), file.get()))
-    text.append(buffer.data(), count);
-  return std::ferror(file.get()) ? std::nullopt : optional_text(std::move(text));
-}
-
-bool write_all(const unique_file& file, std::string_view text) {
-  return file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() &&
-         std::fflush(file.get()) == 0;
-}
-
-bool append_to_file(const string& path, std::string_view text) {
-  return write_all(unique_file(std::fopen(path.c_str(), "ab")), text);
-}
-
-/// In place, which keeps links and permissions, and without emptying the file first.
-bool overwrite_file(const string& path, std::string_view text) {
-  const unique_file file(std::fopen(path.c_str(), "r+b"));
-  return write_all(file, text) &&
-         ftruncate(fileno(file.get()), static_cast<off_t>(text.size())) == 0;
-}
-
 /// Has libssh2 look the name up in a collection of this one hashed name.
 bool hashed_name_matches(ssh_session& session, std::string_view hashed, std::string_view plain) {
   constexpr std::string_view any_key = "AAAAAAAAAAAAAAAAAAAAAAAA";
@@ -118,6 +89,16 @@ bool hashed_name_matches(ssh_session& session, std::string_view hashed, std::str
                               nullptr) == LIBSSH2_KNOWNHOST_CHECK_MATCH;
   session.end_call();
   return matches;
+}
+
+/// libssh2 before 1.11 knows no RSA signature but SHA-1's, which current servers no longer make.
+/// Such a server shows a key of another kind, and a host known only by its RSA key seems to have
+/// changed.
+bool known_only_by_unusable_rsa(ssh_session& session, std::span<const known_host> entries) {
+  constexpr std::string_view rsa = "ssh-rsa";
+  return !entries.empty() && std::ranges::all_of(entries, [&](const known_host& entry) {
+    return entry.algorithm == rsa;
+  }) && supported_methods(session, "rsa-sha2-256,rsa-sha2-512").empty();
 }
 
 bool sha256_matches(WEXA& transfer, std::string_view key, std::string_view wanted) {
@@ -187,26 +168,35 @@ host_key_check::host_key_check(WEXA& transfer, const host_key_policy& policy, ss
     return;
   const auto& host = transfer.conn->host;
   name_ = known_host_name(host, transfer.conn->remote_port);
-  const auto text = read_file(*policy.known_hosts_file);
-  if (!text) {
+  string text;
+  const auto outcome = read_known_hosts(*policy.known_hosts_file, text);
+  if (outcome == file_read::too_large) {
+    info_message(transfer, "Failed to read known hosts from %s: it holds more than %zu bytes",
+                 *policy.known_hosts_file, max_known_hosts_bytes);
+    too_large_ = true;
+  } else if (outcome == file_read::failed) {
     info_message(transfer, "Failed to read known hosts from %s", *policy.known_hosts_file);
-    return;
   }
-  for (const auto pattern : invalid_host_patterns(*text))
+  if (outcome != file_read::done)
+    return;
+  for (const auto pattern : invalid_host_patterns(text))
     info_message(transfer, "Invalid host pattern %s in %s", pattern, *policy.known_hosts_file);
 
   const auto hash_matches = [&](std::string_view hashed, std::string_view plain) {
     return hashed_name_matches(session, hashed, plain);
   };
   const std::array<std::string_view, 2> names{name_, host};
-  revoked_ = find_revoked_keys(*text, names, hash_matches);
-  entries_ = find_known_hosts(*text, name_, hash_matches);
+  revoked_ = find_revoked_keys(text, names, hash_matches);
+  entries_ = find_known_hosts(text, name_, hash_matches);
   // An entry without a port holds for every port, after that port's own.
   if (name_ != host)
-    std::ranges::move(find_known_hosts(*text, host, hash_matches), std::back_inserter(entries_));
+    std::ranges::move(find_known_hosts(text, host, hash_matches), std::back_inserter(entries_));
 }
 
 WEXAcode host_key_check::prefer_known_methods(WEXA& transfer) const {
+  // Part of a file is no list of the hosts that are known, nor of the keys that are revoked.
+  if (too_large_ && policy_.uses_known_hosts())
+    return WEXAE_PEER_NOT_VERIFIED;
   if (!policy_.known_hosts_file || policy_.md5)
     return WEXAE_OK;
   if (entries_.empty()) {
@@ -270,6 +260,12 @@ bool host_key_check::known_hosts_accept(WEXA& transfer) const {
   const auto lookup = match_known_host(entries_, found.algorithm, found.key);
   info_message(transfer, "SSH host check: %d, key: %s", lookup.match,
                lookup.entry ? lookup.entry->key.c_str() : "<none>");
+  if (lookup.match == WEXAKEYMATCH_MISMATCH && known_only_by_unusable_rsa(session_, entries_))
+    info_message(
+        transfer,
+        "%s knows the host only by an ssh-rsa key, a type that this libssh2 cannot use "
+        "for the host: it knows no RSA signature but SHA-1's, which the server does not make",
+        *policy_.known_hosts_file);
 
   const int verdict = knownhost_verdict(transfer, policy_, key, lookup);
   if (verdict != WEXA_KEY_ACCEPT_AND_ADD && verdict != WEXA_KEY_ACCEPT_AND_REPLACE)
@@ -283,13 +279,14 @@ void host_key_check::remember(WEXA& transfer, const known_host& added,
                               const known_host* replaced) const {
   const auto& path = *policy_.known_hosts_file;
   // Read anew, since other transfers may have added to it in the meantime.
-  const auto text = read_file(path);
+  string text;
+  const auto outcome = read_known_hosts(path, text);
   bool written = false;
-  if (replaced && text) {
-    const auto kept = without_known_host(*text, *replaced);
-    written = overwrite_file(path, kept + known_host_addition(kept, added));
-  } else {
-    written = append_to_file(path, known_host_addition(view_or_empty(text), added));
+  if (replaced && outcome == file_read::done) {
+    const auto kept = without_known_host(text, *replaced);
+    written = replace_known_hosts(path, kept + known_host_addition(kept, added));
+  } else if (outcome != file_read::too_large) {
+    written = append_known_hosts(path, known_host_addition(text, added));
   }
   if (!written)
     info_message(transfer, "WARNING: writing %s failed", path);

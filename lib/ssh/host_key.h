@@ -13,6 +13,11 @@ struct host_key_policy {
   explicit host_key_policy(const settings& set);
   bool operator==(const host_key_policy&) const = default;
 
+  /// Whether the file decides, since nothing that goes before it does.
+  bool uses_known_hosts() const {
+    return known_hosts_file && !md5 && !sha256 && !host_key_function;
+  }
+
   optional_text md5;
   optional_text sha256;
   wexa_host_key_callback host_key_function;
@@ -42,6 +47,7 @@ private:
   string name_; ///< Of the host and its port, in the file.
   vector<known_host> entries_;
   vector<known_host> revoked_; ///< Never to be accepted, whatever the key callback says.
+  bool too_large_ = false;     ///< The file was given up on, and so is the server.
 };
 
 } // namespace wexa

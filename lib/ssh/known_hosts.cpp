@@ -1,6 +1,7 @@
 #include "ssh/known_hosts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "url/scheme.h"
@@ -26,9 +27,15 @@ std::string_view take_line(std::string_view& text) {
   return take(text, end == text.npos ? end : end + 1);
 }
 
+/// Files of hundreds of thousands of lines are read for each connection, so the C library looks
+/// for the end of a field, which may be a long key.
 std::string_view take_field(std::string_view& line) {
   line = trim_front(line);
-  return take_while(line, [](char c) { return !is_space(c); });
+  std::size_t end = line.size();
+  for (const char blank : std::string_view(" \t\n\v\f\r"))
+    if (const void* found = std::memchr(line.data(), blank, end))
+      end = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+  return take(line, end);
 }
 
 line_fields split_line(std::string_view line) {

@@ -54,8 +54,19 @@ void ssh_machine::run() {
 }
 
 WEXAcode ssh_machine::run_multi(bool& done) {
+  done = false;
+  // A server may accept and then say nothing, at any step of the set-up.
+  const bool setting_up = !ssh_.connected;
+  if (setting_up) {
+    const auto now = clock_now();
+    if (connect_remaining_ms(transfer_, now) < 0ms)
+      return fail(transfer_, WEXAE_TIMED_OUT, "SSH handshake timed out after %lld milliseconds",
+                  clock_diff_ms(now, transfer_.progress.request_start));
+  }
   run();
   done = ssh_.state.is_stop();
+  if (!done && setting_up)
+    timer_start(transfer_, connect_remaining_ms(transfer_), timer_id::connect);
   return done ? ssh_.action_result : WEXAE_OK;
 }
 

@@ -118,7 +118,7 @@ private:
   ssh_state sftp_mkdirs_next();
   ssh_state sftp_mkdirs_mkdir();
   ssh_state upload_refused(int error);
-  WEXAcode resume_upload();
+  ssh_state resume_upload();
 
   // sftp_listing.cpp
   ssh_state sftp_list_open();
@@ -133,6 +133,7 @@ private:
   ssh_state scp_finish();
   ssh_state scp_status_send();
   ssh_state scp_status_read();
+  ssh_state scp_status_answer();
   ssh_state scp_eof_send();
   ssh_state scp_eof_wait();
   ssh_state scp_close_wait();

@@ -111,7 +111,22 @@ ssh_state ssh_machine::scp_status_read() {
   if (received.count == 0 || status != status_ok)
     return release_with(fail(transfer_, upload ? WEXAE_UPLOAD_FAILED : WEXAE_PARTIAL_FILE,
                              "SCP server did not confirm the transfer"));
-  return upload ? &self::scp_eof_send : &self::scp_channel_release;
+  return upload ? &self::scp_eof_send : &self::scp_status_answer;
+}
+
+/// Some senders count the copy as failed without this answer, and then drop the whole connection.
+/// The file has come whole all the same, so not being able to answer fails nothing. Once answered,
+/// the sender ends the channel, which must be awaited: its last words would otherwise come to an
+/// idle connection, which is then taken for dead.
+ssh_state ssh_machine::scp_status_answer() {
+  const auto sent = scp_send({&status_ok, 1});
+  if (sent.would_block())
+    return wait();
+  if (sent.code) {
+    info_message(transfer_, "Failed to confirm the SCP download: %s", session().error_text());
+    return &self::scp_channel_release;
+  }
+  return sent.count ? &self::scp_eof_wait : &self::scp_status_answer;
 }
 
 ssh_state ssh_machine::scp_eof_send() {

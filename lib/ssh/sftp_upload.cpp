@@ -45,11 +45,7 @@ ssh_state ssh_machine::sftp_upload_open() {
     return wait();
   if (error)
     return upload_refused(error);
-  if (transfer_.state.resume_from > 0) {
-    if (const auto code = resume_upload())
-      return close_with(code);
-  }
-  return start_upload();
+  return transfer_.state.resume_from > 0 ? resume_upload() : start_upload();
 }
 
 ssh_state ssh_machine::upload_refused(int error) {
@@ -65,17 +61,22 @@ ssh_state ssh_machine::upload_refused(int error) {
                          status ? sftp_status_text(status) : "ssh error", status, error));
 }
 
-WEXAcode ssh_machine::resume_upload() {
+ssh_state ssh_machine::resume_upload() {
   auto& state = transfer_.state;
   const auto outcome = skip_input(transfer_, state.resume_from).outcome;
   if (outcome == input_skip::seek_failed)
-    return fail(transfer_, WEXAE_FTP_REST_FAILED, "Could not seek stream");
+    return close_with(fail(transfer_, WEXAE_FTP_REST_FAILED, "Could not seek stream"));
   if (outcome == input_skip::read_failed)
-    return fail(transfer_, WEXAE_FTP_REST_FAILED, "Failed to read data");
-  if (state.upload_size > 0)
-    state.upload_size -= std::min(state.resume_from, state.upload_size);
+    return close_with(fail(transfer_, WEXAE_FTP_REST_FAILED, "Failed to read data"));
+  if (auto& left = state.upload_size; left > 0) {
+    left -= std::min(state.resume_from, left);
+    if (left == 0) {
+      info_message(transfer_, "File already completely uploaded");
+      return stop;
+    }
+  }
   libssh2_sftp_seek64(ssh_.handle, state.resume_from);
-  return WEXAE_OK;
+  return start_upload();
 }
 
 ssh_state ssh_machine::sftp_mkdirs_next() {

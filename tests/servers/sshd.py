@@ -5,7 +5,8 @@ through libpam-wrapper. Both run as the user who started them; for root, as "nob
 
 `files` has the host keys host_TYPE, the accepted keys `key` and `locked_key` (whose pass phrase is
 the password), and `stranger`. With `file_blocks`, the server cannot write more 512-byte blocks than
-that to a file. With `sftp_bytes`, the SFTP server dies when it has said that much.
+that to a file. With `sftp_bytes`, the SFTP server dies when it has said that much. With `rsa_sha1`
+"no", an RSA host key signs with SHA-2 alone, as the server's own default has it.
 """
 
 import base64
@@ -21,7 +22,7 @@ from servers import Server, directory, free_ports, program, running
 USER, PASSWORD = "tester", "open-sesame"
 
 
-def _make_key(path, key_type="ed25519", pass_phrase=""):
+def make_key(path, key_type="ed25519", pass_phrase=""):
     # libssh2 1.10 leaks a number whenever it reads an ECDSA key in OpenSSH's own format.
     options = {"rsa": ["-b", "2048"], "ecdsa": ["-m", "PEM"]}.get(key_type, [])
     subprocess.run(["ssh-keygen", "-q", "-a", "1", "-t", key_type, *options, "-N", pass_phrase, "-f", path], check=True)
@@ -48,10 +49,10 @@ def _account(home, uid, gid):
     }
 
 
-def _configuration(home, port, host_keys, pam, file_blocks, sftp_bytes):
+def _configuration(home, port, host_keys, pam, file_blocks, sftp_bytes, rsa_sha1):
     sftp = "/usr/lib/openssh/sftp-server" + (f" | dd bs=1 count={sftp_bytes}" if sftp_bytes else "")
     lines = [f"HostKey {home}/files/host_{key_type}" for key_type in host_keys]
-    if "rsa" in host_keys:
+    if "rsa" in host_keys and rsa_sha1 == "yes":
         lines.append("HostKeyAlgorithms +ssh-rsa")  # The only RSA signature that libssh2 1.10 knows.
     if file_blocks:
         lines.append(f"ForceCommand trap '' XFSZ; ulimit -f {file_blocks}; eval \"$SSH_ORIGINAL_COMMAND\"")
@@ -83,7 +84,7 @@ def _agent(files):
 
 
 @contextlib.contextmanager
-def start(host_keys="ecdsa,ed25519", pam="no", file_blocks=None, sftp_bytes=None):
+def start(host_keys="ecdsa,ed25519", pam="no", file_blocks=None, sftp_bytes=None, rsa_sha1="yes"):
     with directory() as home, free_ports(1) as (port,):
         files, host_keys = home / "files", host_keys.split(",")
         server = Server(port=port, root=home / "root", files=files, log=home / "log", password=PASSWORD)
@@ -91,13 +92,13 @@ def start(host_keys="ecdsa,ed25519", pam="no", file_blocks=None, sftp_bytes=None
         files.mkdir()
         server.root.mkdir()
         for key_type in host_keys:
-            blob = base64.b64decode(_make_key(files / f"host_{key_type}", key_type).split()[1])
+            blob = base64.b64decode(make_key(files / f"host_{key_type}", key_type).split()[1])
             setattr(server, f"{key_type}_md5", hashlib.md5(blob).hexdigest())
             setattr(server, f"{key_type}_sha256", base64.b64encode(hashlib.sha256(blob).digest()).decode())
-        accepted = _make_key(files / "key") + _make_key(files / "locked_key", "ecdsa", PASSWORD)
+        accepted = make_key(files / "key") + make_key(files / "locked_key", "ecdsa", PASSWORD)
         (home / "authorized_keys").write_text(accepted)
-        _make_key(files / "stranger")
-        (home / "sshd_config").write_text(_configuration(home, port, host_keys, pam, file_blocks, sftp_bytes))
+        make_key(files / "stranger")
+        (home / "sshd_config").write_text(_configuration(home, port, host_keys, pam, file_blocks, sftp_bytes, rsa_sha1))
 
         # As root, sshd would need a system account and a directory in /run.
         uid, gid = (os.getuid(), os.getgid()) if os.getuid() else pwd.getpwnam("nobody")[2:4]

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include <malloc.h>
@@ -11,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <zlib.h>
 
+#include "support/files.h"
 #include "support/own_heap.h"
 #include "support/scripted_ftp.h"
 
@@ -22,6 +24,9 @@ constexpr std::size_t flood_bytes = 16 << 20;
 /// The most that the library may hold at once for one transfer. A flood that it kept would pass it
 /// many times over.
 constexpr std::size_t ceiling_bytes = 1 << 20;
+/// Past this the heap refuses, so that what slips past every limit fails its test and not the
+/// machine.
+constexpr std::size_t refusal_bytes = std::size_t{1} << 30;
 
 /// The library's live bytes, and the most there were since the last reset.
 struct heap_use {
@@ -38,17 +43,24 @@ struct heap_use {
   }
   void removed(void* block) { live -= malloc_usable_size(block); }
   void restart() { peak = live.load(); }
+  bool refuses(std::size_t size) const {
+    return size > refusal_bytes - std::min(live.load(), refusal_bytes);
+  }
 } heap;
 
 void* heap_malloc(std::size_t size) {
-  return heap.added(std::malloc(size));
+  return heap.refuses(size) ? nullptr : heap.added(std::malloc(size));
 }
 
 void* heap_calloc(std::size_t count, std::size_t size) {
-  return heap.added(std::calloc(count, size));
+  if (size != 0 && count > refusal_bytes / size)
+    return nullptr;
+  return heap.refuses(count * size) ? nullptr : heap.added(std::calloc(count, size));
 }
 
 void* heap_realloc(void* block, std::size_t size) {
+  if (heap.refuses(size))
+    return nullptr;
   const auto before = block ? malloc_usable_size(block) : 0;
   void* moved = std::realloc(block, size);
   if (moved)
@@ -257,6 +269,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "Wildcard - the matching files take more than 67108864 bytes to list",
                  listing_start + std::string(9000, 'f') + "\r\n")),
     [](const auto& row) { return row.param.name; });
+
+// Not a peer but a file, which can be as endless as a flood: a link to /dev/zero.
+TEST(limits_of_files, known_hosts_file) {
+  const temp_dir directory;
+  const auto path = directory / "known_hosts";
+  std::filesystem::create_symlink("/dev/zero", path);
+  scripted_server silent([](peer& client) { client.read_to_end(); });
+  transfer client;
+  client.set(WEXAOPT_SSH_KNOWNHOSTS, path);
+  heap.restart();
+  const auto before = heap.live.load();
+  EXPECT_EQ(client.perform(silent.url("/", "sftp")), WEXAE_PEER_NOT_VERIFIED) << client.error();
+  EXPECT_THAT(client.log, testing::HasSubstr("Failed to read known hosts from " + path +
+                                             ": it holds more than 67108864 bytes"));
+  // Twice the limit, for the last growth of the text
+  EXPECT_LT(heap.peak - before, std::size_t{128} << 20);
+}
 
 } // namespace
 } // namespace test

@@ -1,6 +1,7 @@
 #include <sys/socket.h>
 
 #include "ssh_server.h"
+#include "support/scripted_server.h"
 
 namespace test {
 namespace {
@@ -52,6 +53,21 @@ TEST(ssh_failure, upload_that_the_server_cannot_store_fails) {
   // Whole buffers of an unknown number: the refusal comes when all have counted as sent.
   client.read_from(random_bytes(2 << 16)).set(WEXAOPT_INFILESIZE_LARGE, wexa_off_t{-1});
   EXPECT_EQ(client.perform(server.url("large")), WEXAE_SSH_FAILED);
+}
+
+TEST(ssh_failure, set_up_that_the_server_never_answers_ends_with_the_connect_timeout) {
+  // Silent from the start, or from the key exchange on.
+  const std::pair<std::string, std::string> rows[] = {{"scp", ""}, {"sftp", "SSH-2.0-Silent\r\n"}};
+  for (const auto& [scheme, greeting] : rows) {
+    scripted_server silent([&](peer& client) {
+      if (client.write(greeting))
+        client.read_to_end();
+    });
+    transfer client;
+    client.set(WEXAOPT_CONNECTTIMEOUT, 2L);
+    EXPECT_EQ(client.perform(silent.url("/file", scheme)), WEXAE_TIMED_OUT) << scheme;
+    EXPECT_THAT(client.error(), testing::StartsWith("SSH handshake timed out after ")) << scheme;
+  }
 }
 
 TEST(ssh_failure, scp_refusals_and_empty_files) {

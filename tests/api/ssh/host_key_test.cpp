@@ -1,3 +1,8 @@
+#include <csignal>
+#include <filesystem>
+
+#include <sys/resource.h>
+
 #include "ssh_server.h"
 
 namespace test {
@@ -44,6 +49,98 @@ TEST(ssh_host_key, changed_or_unknown_key_is_refused_before_any_login) {
                             entry(server, "host_ed25519", "[127.0.0.1]:1"), std::string()})
     EXPECT_EQ(connect_knowing(server, known), WEXAE_PEER_NOT_VERIFIED) << known;
   EXPECT_THAT(read_file(server["log"]), Not(HasSubstr("tester")));
+}
+
+TEST(ssh_host_key, a_host_known_only_by_an_rsa_key_that_cannot_be_used_is_told_so) {
+  ssh_server server({"host_keys=rsa,ed25519", "rsa_sha1=no"});
+  EXPECT_EQ(connect_knowing(server, entry(server, "host_rsa")), WEXAE_PEER_NOT_VERIFIED);
+  EXPECT_THAT(server.client.log, HasSubstr(server.file("known") +
+                                           " knows the host only by an ssh-rsa key, a type that "
+                                           "this libssh2 cannot use for the host"));
+  EXPECT_EQ(connect_knowing(server, entry(server, "stranger")), WEXAE_PEER_NOT_VERIFIED);
+  EXPECT_THAT(server.client.log, Not(HasSubstr("ssh-rsa")));
+}
+
+TEST(ssh_host_key, a_file_of_many_hosts_is_read_and_dev_null_knows_none) {
+  ssh_server server({"host_keys=ed25519"});
+  const auto other = entry(server, "stranger", "[127.0.0.1]:1");
+  std::string many;
+  many.reserve(300000 * (other.size() + 8));
+  for (int host = 0; host < 300000; ++host)
+    many += "h" + std::to_string(host) + "," + other;
+  ASSERT_GT(many.size(), 30000000U);
+  // Under the sanitizers, reading it takes a while.
+  server.client.set(WEXAOPT_TIMEOUT, 100L);
+  EXPECT_EQ(connect_knowing(server, many + entry(server, "host_ed25519")), WEXAE_OK);
+
+  const wexa_known_host_callback accept_new = [](WEXA*, const wexa_host_key* known,
+                                                 const wexa_host_key*, WEXAkeymatch match, void*) {
+    EXPECT_EQ(match, WEXAKEYMATCH_NOT_FOUND);
+    EXPECT_EQ(known, nullptr);
+    return static_cast<int>(WEXA_KEY_ACCEPT_AND_ADD);
+  };
+  server.client.set(WEXAOPT_SSH_KNOWNHOSTS, "/dev/null")
+      .set(WEXAOPT_SSH_KNOWNHOSTFUNCTION, accept_new);
+  EXPECT_EQ(server.client.perform(), WEXAE_OK);
+  EXPECT_THAT(server.client.log, HasSubstr("Did not find host 127.0.0.1 in /dev/null"));
+}
+
+/// Files of more than `bytes` cannot be written while it lives, as on a disk that is full.
+class file_size_limit {
+public:
+  explicit file_size_limit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    const rlimit lower{bytes, saved_.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
+    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  file_size_limit(const file_size_limit&) = delete;
+  file_size_limit& operator=(const file_size_limit&) = delete;
+  ~file_size_limit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, saved_handler_);
+  }
+
+private:
+  rlimit saved_{};
+  void (*saved_handler_)(int) = nullptr;
+};
+
+TEST(ssh_host_key, a_replaced_key_takes_the_files_place_whole_or_not_at_all) {
+  ssh_server server({"host_keys=ed25519"});
+  namespace fs = std::filesystem;
+  std::string others;
+  for (int host = 0; host < 1000; ++host)
+    others += entry(server, "stranger", "h" + std::to_string(host));
+  const auto old_key = entry(server, "stranger"), new_key = entry(server, "host_ed25519");
+  const auto known = server.file("known"), link = server.file("link");
+  write_file(known, old_key + others);
+  fs::permissions(known, fs::perms(0640));
+  fs::create_symlink("known", link);
+  const wexa_known_host_callback replace = [](WEXA*, const wexa_host_key*, const wexa_host_key*,
+                                              WEXAkeymatch, void*) {
+    return static_cast<int>(WEXA_KEY_ACCEPT_AND_REPLACE);
+  };
+  auto& client = server.client;
+  client.set(WEXAOPT_SSH_KNOWNHOSTS, link).set(WEXAOPT_SSH_KNOWNHOSTFUNCTION, replace);
+  const auto file_count = [&] {
+    return std::distance(fs::directory_iterator(server["files"]), fs::directory_iterator());
+  };
+  const auto files = file_count();
+  {
+    const file_size_limit full_disk(4096);
+    EXPECT_EQ(client.perform(server.url("")), WEXAE_OK);
+  }
+  EXPECT_THAT(client.log, HasSubstr("WARNING: writing " + link + " failed"));
+  EXPECT_TRUE(read_file(known) == old_key + others);
+  EXPECT_EQ(file_count(), files);
+
+  EXPECT_EQ(client.set(WEXAOPT_NEW_CONNECTION, 1L).perform(), WEXAE_OK);
+  EXPECT_THAT(client.log, Not(HasSubstr("WARNING")));
+  EXPECT_TRUE(read_file(known) == others + new_key);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::status(known).permissions(), fs::perms(0640));
+  EXPECT_EQ(file_count(), files);
 }
 
 TEST(ssh_host_key, a_revoked_key_is_refused_whoever_lists_it) {

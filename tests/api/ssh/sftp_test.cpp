@@ -48,6 +48,10 @@ TEST(sftp, uploads_resume_append_and_make_directories) {
     EXPECT_EQ(client.perform(server.put("part", bytes.substr(0, 70000))), WEXAE_OK);
     EXPECT_TRUE(server.get("part") == bytes) << can_seek;
   }
+  // As FTP has it, a remote file that is longer already is complete, and stays as it is.
+  EXPECT_EQ(client.upload(bytes.substr(0, 1000)).perform(), WEXAE_OK);
+  EXPECT_THAT(client.log, HasSubstr("File already completely uploaded"));
+  EXPECT_TRUE(server.get("part") == bytes);
 
   client.set(WEXAOPT_RESUME_FROM_LARGE, wexa_off_t{0}).set(WEXAOPT_APPEND, 1L);
   client.read_from(bytes).set(WEXAOPT_INFILESIZE_LARGE, wexa_off_t{-1});

@@ -1,4 +1,4 @@
-// sshd, and a transfer that logs in to it.
+// An SSH server, OpenSSH's unless another module is named, and a transfer that logs in to it.
 #pragma once
 
 #include <cstdlib>
@@ -14,7 +14,9 @@ namespace test {
 
 class ssh_server : public real_server {
 public:
-  explicit ssh_server(const std::vector<std::string>& options = {}) : real_server("sshd", options) {
+  explicit ssh_server(const std::vector<std::string>& options = {},
+                      const std::string& module = "sshd")
+      : real_server(module, options) {
     unsetenv("SSH_AUTH_SOCK");
     client.set(WEXAOPT_SSH_PRIVATE_KEYFILE, file("key"));
   }
