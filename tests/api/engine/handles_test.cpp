@@ -37,6 +37,9 @@ TEST(Multi, RefusesTheWrongHandlesAndCallsFromCallbacks) {
     EXPECT_EQ(wexa_multi_detach(self.get(), own), WEXAME_IN_CALLBACK);
     EXPECT_EQ(wexa_multi_destroy(self.get()), WEXAME_IN_CALLBACK);
     EXPECT_EQ(wexa_easy_clear(own), WEXAE_IN_CALLBACK);
+    EXPECT_EQ(wexa_easy_conn_upkeep(own), WEXAE_IN_CALLBACK);
+    std::size_t sent = 1;
+    EXPECT_EQ(wexa_easy_raw_send(own, "x", 1, &sent), WEXAE_IN_CALLBACK);
     EXPECT_EQ(wexa_easy_setopt(own, WEXAOPT_SHARE, nullptr), WEXAE_BAD_ARGUMENT);
     return 1;
   };

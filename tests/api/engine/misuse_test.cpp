@@ -115,7 +115,8 @@ struct meddler {
     EXPECT_EQ(wexa_multi_perform(self.engine, nullptr), WEXAME_IN_CALLBACK);
     EXPECT_EQ(wexa_multi_destroy(self.engine), WEXAME_IN_CALLBACK);
     EXPECT_EQ(wexa_easy_clear(self.victim), WEXAE_IN_CALLBACK);
-    EXPECT_NE(wexa_easy_perform(self.victim), WEXAE_OK);
+    // That the handle is in a multi handle comes first.
+    EXPECT_EQ(wexa_easy_perform(self.victim), WEXAE_INIT_FAILED);
     wexa_easy_cleanup(wexa_easy_clone(self.victim));
     wexa_easy_cleanup(self.victim);
     wexa_easy_pause_set(self.victim, WEXAPAUSE_ALL);
