@@ -1,8 +1,13 @@
 /* The functions that a program gives to a transfer through options.
 
-   A callback runs inside the call that drives the transfer. From there wexa_easy_pause_set(),
-   wexa_easy_info() and wexa_easy_setopt() may be called; calls that drive or remove transfers
-   answer WEXAE_IN_CALLBACK or WEXAME_IN_CALLBACK. A callback must not throw. */
+   A callback runs inside the call that drives the transfer, and must not throw. From there
+   wexa_easy_pause_set(), wexa_easy_info() and wexa_easy_setopt() may be called. While it runs,
+   each handle of the multi handle that called it answers WEXAE_IN_CALLBACK to wexa_easy_clear(),
+   wexa_easy_raw_recv(), wexa_easy_raw_send() and wexa_easy_conn_upkeep(), and wexa_easy_cleanup()
+   leaves it alone. wexa_easy_perform() answers WEXAE_INIT_FAILED for any handle that is in a multi
+   handle, the callback's own among them. The multi handle answers WEXAME_IN_CALLBACK to every call
+   but wexa_multi_assign(), wexa_multi_get_handles() and wexa_multi_wake(), and
+   wexa_multi_next_message() gives NULL. */
 #ifndef WEXA_CALLBACKS_H
 #define WEXA_CALLBACKS_H
 

@@ -15,20 +15,23 @@ WEXA_BEGIN_DECLS
 WEXA_API WEXA* wexa_easy_init(void);
 
 /* Takes the handle out of its multi handle, closes the connections that only it could reach, and
-   frees it. NULL is ignored. Not to be called from a callback. */
+   frees it. NULL is ignored, and so is a handle while a callback of its multi handle runs. */
 WEXA_API void wexa_easy_cleanup(WEXA* transfer);
 
 /* A new handle with a copy of the settings, or NULL. It has no share, connections or results. */
 WEXA_API WEXA* wexa_easy_clone(WEXA* transfer);
 
-/* Brings back the default settings. Connections, caches and the share are kept. */
+/* Brings back the default settings. Connections, caches and the share are kept. Refuses with
+   WEXAE_BAD_ARGUMENT a handle whose transfer holds a connection, from its connect to its end, and
+   with WEXAE_IN_CALLBACK while a callback of its multi handle runs. */
 WEXA_API WEXAcode wexa_easy_clear(WEXA* transfer);
 
 /* Sets one option to one value of the type that options.h gives. Answers WEXAE_UNKNOWN_OPTION for
    an id that it does not know and WEXAE_BAD_ARGUMENT for a value out of range. */
 WEXA_API WEXAcode wexa_easy_setopt(WEXA* transfer, WEXAoption option, ...);
 
-/* Runs the transfer to its end. Connections stay open for the handle's next transfer. */
+/* Runs the transfer to its end. Connections stay open for the handle's next transfer. A handle
+   that is in a multi handle gives WEXAE_INIT_FAILED, also from its own callbacks. */
 WEXA_API WEXAcode wexa_easy_perform(WEXA* transfer);
 
 /* Stores one fact of the running or last transfer through one pointer of the type that info.h
@@ -41,7 +44,9 @@ WEXA_API WEXAcode wexa_easy_info(WEXA* transfer, WEXAinfo info, ...);
 #define WEXAPAUSE_ALL (WEXAPAUSE_RECV | WEXAPAUSE_SEND)
 
 /* Pauses the directions given and resumes the others, for a transfer that has a connection. What
-   was held back during a pause goes to the callbacks before this returns. */
+   was held back during a pause goes to the callbacks before this returns. A form part whose read
+   callback paused goes on only for a resume that comes once the request's head has gone and the
+   body is being sent. */
 WEXA_API WEXAcode wexa_easy_pause_set(WEXA* transfer, int directions);
 
 /* Move bytes on the connection of a WEXAOPT_CONNECT_ONLY transfer, without waiting: on

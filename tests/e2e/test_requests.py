@@ -200,9 +200,12 @@ def test_ssh_without_known_hosts_is_refused(wexa, refused_url, arguments):
 def test_the_resolver_and_the_local_address_are_the_ones_given(wexa, server):
     with servers.dnsmasq.start() as dns:
         url = server.url("/").replace("127.0.0.1", "site.test")
-        resolver = ["--dns-servers", dns.address, "--dns-ipv4-addr", "127.0.0.1"]
-        wexa(*resolver, "--interface", "host!127.0.0.1", url)
-    assert len(server.requests) == 1
+        resolver = ["--dns-servers", dns.address, "--dns-ipv4-addr", "127.0.0.2"]
+        wexa(*resolver, "--interface", "host!127.0.0.2", url)
+        senders = servers.dnsmasq.senders(dns)
+    assert senders and set(senders) == {"127.0.0.2"}
+    [request] = server.requests
+    assert request.client == "127.0.0.2"
 
 
 @pytest.mark.parametrize(

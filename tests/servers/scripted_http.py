@@ -16,6 +16,7 @@ class Request:
     headers: email.message.Message
     body: bytes = b""
     complete: bool = False  # the whole body arrived
+    client: str = ""  # the address that the connection came from
 
 
 def response(body=b"", status=200, headers=(), length=None):
@@ -38,6 +39,7 @@ class _Handler(socketserver.StreamRequestHandler):
     def serve_request(self):
         method, target, _ = self.rfile.readline().decode("latin-1").split()
         request = Request(method, target, http.client.parse_headers(self.rfile))
+        request.client = self.client_address[0]
         self.server.requests.append(request)
         if request.headers["Expect"]:
             self.wfile.write(b"HTTP/1.1 100 Continue\r\n\r\n")

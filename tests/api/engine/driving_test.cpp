@@ -79,8 +79,10 @@ TEST_P(Driving, AWaitingTransferTimesOutOrGetsThePlaceOfADetachedOne) {
   EXPECT_EQ(group.result(impatient), WEXAE_TIMED_OUT);
   EXPECT_THAT(patient.log, HasSubstr("No more connections allowed to host"));
 
+  EXPECT_EQ(wexa_easy_clear(blocker.get()), WEXAE_BAD_ARGUMENT);
   EXPECT_EQ(wexa_multi_detach(group.get(), blocker.get()), WEXAME_OK);
   EXPECT_THAT(blocker.log, HasSubstr("closing connection #0"));
+  EXPECT_EQ(wexa_easy_clear(blocker.get()), WEXAE_OK);
   group.run_until([&] { return group.finished(patient); });
   EXPECT_EQ(patient.body, "ok");
 }

@@ -1,7 +1,10 @@
 // The lives of transfer and multi handles, and what each call refuses.
 #include <csignal>
+#include <set>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,6 +37,9 @@ TEST(Multi, RefusesTheWrongHandlesAndCallsFromCallbacks) {
     EXPECT_EQ(wexa_multi_detach(self.get(), own), WEXAME_IN_CALLBACK);
     EXPECT_EQ(wexa_multi_destroy(self.get()), WEXAME_IN_CALLBACK);
     EXPECT_EQ(wexa_easy_clear(own), WEXAE_IN_CALLBACK);
+    EXPECT_EQ(wexa_easy_conn_upkeep(own), WEXAE_IN_CALLBACK);
+    std::size_t sent = 1;
+    EXPECT_EQ(wexa_easy_raw_send(own, "x", 1, &sent), WEXAE_IN_CALLBACK);
     EXPECT_EQ(wexa_easy_setopt(own, WEXAOPT_SHARE, nullptr), WEXAE_BAD_ARGUMENT);
     return 1;
   };
@@ -86,6 +92,94 @@ TEST(Multi, AFailedSocketCallbackFailsEveryTransferAndThenIsForgiven) {
   for (const transfer& each : group.transfers)
     EXPECT_EQ(group.result(each), WEXAE_ABORTED);
   EXPECT_EQ(wexa_multi_attach(group.get(), late.get()), WEXAME_OK);
+}
+
+/// A name server on one port of 127.0.0.1 that answers every query over UDP as too long for it,
+/// which sends the resolver to TCP, where nobody answers.
+class truncating_name_server {
+public:
+  truncating_name_server() {
+    // The port that TCP is given may be in use for UDP.
+    for (int attempts = 0; attempts < 100 && address_.empty(); ++attempts) {
+      close(std::exchange(tcp_, socket(AF_INET, SOCK_STREAM, 0)));
+      sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+      socklen_t length = sizeof address;
+      bind(tcp_, reinterpret_cast<sockaddr*>(&address), length);
+      getsockname(tcp_, reinterpret_cast<sockaddr*>(&address), &length);
+      if (bind(udp_, reinterpret_cast<sockaddr*>(&address), length) == 0)
+        address_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    EXPECT_FALSE(address_.empty());
+    listen(tcp_, 1);
+  }
+  truncating_name_server(const truncating_name_server&) = delete;
+  truncating_name_server& operator=(const truncating_name_server&) = delete;
+  ~truncating_name_server() {
+    close(udp_);
+    close(tcp_);
+  }
+
+  const std::string& address() const { return address_; }
+
+  /// Waits for one query and answers it with its own question and the truncation bit.
+  void answer() const {
+    char query[512];
+    sockaddr_in sender{};
+    socklen_t length = sizeof sender;
+    const auto size =
+        recvfrom(udp_, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&sender), &length);
+    ASSERT_GT(size, 12);
+    query[2] = static_cast<char>(query[2] | 0x82); // a response, truncated
+    sendto(udp_, query, size, 0, reinterpret_cast<sockaddr*>(&sender), length);
+  }
+
+private:
+  int udp_ = socket(AF_INET, SOCK_DGRAM, 0);
+  int tcp_ = socket(AF_INET, SOCK_STREAM, 0);
+  std::string address_;
+};
+
+TEST(Multi, AStepWhoseSocketCallbackFailsLeavesTheOthersThatAreDueToRun) {
+  const truncating_name_server name_server;
+  scripted_server server(tell_connection_number);
+  multi group;
+  struct watcher {
+    std::set<wexa_socket_t> sockets;
+    bool refusing = false;
+  } watched;
+  const wexa_socket_callback watch = [](WEXA*, wexa_socket_t socket, int action, void* data,
+                                        void*) {
+    auto& self = *static_cast<watcher*>(data);
+    if (action == WEXA_WATCH_REMOVE)
+      self.sockets.erase(socket);
+    else if (!self.sockets.insert(socket).second)
+      return 0;
+    return self.refusing ? -1 : 0;
+  };
+  wexa_multi_option_set(group.get(), WEXAMOPT_SOCKETFUNCTION, watch);
+  wexa_multi_option_set(group.get(), WEXAMOPT_SOCKETDATA, &watched);
+  const std::string site = "http://site.test:" + std::to_string(server.port()) + "/";
+  transfer& lookup = group.add(site).set(WEXAOPT_DNS_SERVERS, name_server.address());
+  ASSERT_EQ(wexa_multi_socket_event(group.get(), WEXA_NO_SOCKET, 0, nullptr), WEXAME_OK);
+  ASSERT_EQ(watched.sockets.size(), 1U);
+  name_server.answer();
+  pollfd reply{*watched.sockets.begin(), POLLIN, 0};
+  ASSERT_EQ(poll(&reply, 1, 20000), 1);
+
+  // The lookup is due first, and it finds the answer and goes on over TCP, with a new socket that
+  // the program refuses. The transfer due after it must have its turn all the same.
+  EXPECT_EQ(wexa_easy_pause_set(lookup.get(), WEXAPAUSE_NONE), WEXAE_OK);
+  transfer& next = group.add(server.url());
+  watched.refusing = true;
+  EXPECT_EQ(wexa_multi_socket_event(group.get(), WEXA_NO_SOCKET, 0, nullptr), WEXAME_ABORTED);
+  group.collect_results();
+  ASSERT_TRUE(group.finished(next));
+  EXPECT_EQ(group.result(next), WEXAE_ABORTED);
+  EXPECT_EQ(server.connections(), 0);
+
+  EXPECT_EQ(wexa_multi_socket_event(group.get(), WEXA_NO_SOCKET, 0, nullptr), WEXAME_OK);
+  group.collect_results();
+  EXPECT_EQ(group.result(lookup), WEXAE_ABORTED);
 }
 
 TEST(Multi, AWaitEndsByAWakeOrByTheProgramsOwnDescriptor) {

@@ -1,4 +1,5 @@
 // What a program may do to a running transfer, on purpose or by mistake, at every stage of it.
+#include <memory>
 #include <optional>
 
 #include "engine_test.h"
@@ -114,7 +115,8 @@ struct meddler {
     EXPECT_EQ(wexa_multi_perform(self.engine, nullptr), WEXAME_IN_CALLBACK);
     EXPECT_EQ(wexa_multi_destroy(self.engine), WEXAME_IN_CALLBACK);
     EXPECT_EQ(wexa_easy_clear(self.victim), WEXAE_IN_CALLBACK);
-    EXPECT_NE(wexa_easy_perform(self.victim), WEXAE_OK);
+    // That the handle is in a multi handle comes first.
+    EXPECT_EQ(wexa_easy_perform(self.victim), WEXAE_INIT_FAILED);
     wexa_easy_cleanup(wexa_easy_clone(self.victim));
     wexa_easy_cleanup(self.victim);
     wexa_easy_pause_set(self.victim, WEXAPAUSE_ALL);
@@ -165,6 +167,43 @@ TEST_P(Misuse, CallsFromCallbacksAreRefusedOrHarmless) {
   intruder.armed = false;
   expect_success(engine, running);
   EXPECT_GT(intruder.calls, 10);
+}
+
+TEST(Resuming, AFormPartThatPausedIsAskedAgainOnlyOnceItsTurnHasCome) {
+  scripted_server server(answering([](const std::string& request) { return http_reply(request); }));
+  transfer upload(server.url());
+  const std::unique_ptr<wexa_mime, decltype(&wexa_mime_free)> form(wexa_mime_init(upload.get()),
+                                                                   wexa_mime_free);
+  struct source {
+    int reads = 0;
+    bool resumed = false;
+  } part;
+  const wexa_read_callback read = [](char* buffer, std::size_t, std::size_t, void* data) {
+    const int call = ++static_cast<source*>(data)->reads;
+    buffer[0] = 'x';
+    return std::size_t(call == 1 ? WEXA_READFUNC_PAUSE : 1);
+  };
+  wexa_mimepart* field = wexa_mime_addpart(form.get());
+  wexa_mime_name(field, "field");
+  wexa_mime_data_cb(field, 1, read, nullptr, nullptr, &part);
+  // The head goes out after the first read of the body, and before the body's turn.
+  const wexa_debug_callback resume = [](WEXA* handle, WEXAdebugtype type, char*, size_t,
+                                        void* data) {
+    if (type == WEXADEBUG_HEADER_OUT)
+      static_cast<source*>(data)->resumed = wexa_easy_pause_set(handle, WEXAPAUSE_NONE) == WEXAE_OK;
+    return 0;
+  };
+  upload.set(WEXAOPT_MIMEPOST, form.get());
+  upload.set(WEXAOPT_DEBUGFUNCTION, resume).set(WEXAOPT_DEBUGDATA, &part);
+
+  multi group;
+  ASSERT_EQ(wexa_multi_attach(group.get(), upload.get()), WEXAME_OK);
+  group.run_until([&] { return part.resumed; });
+  EXPECT_EQ(part.reads, 1);
+  EXPECT_EQ(wexa_easy_pause_set(upload.get(), WEXAPAUSE_NONE), WEXAE_OK);
+  group.run_until([&] { return upload.body.ends_with("--\r\n"); });
+  EXPECT_EQ(part.reads, 2);
+  EXPECT_THAT(upload.body, HasSubstr("name=\"field\"\r\n\r\nx\r\n--"));
 }
 
 std::vector<scenario> all_scenarios() {

@@ -31,12 +31,18 @@ TEST(ssh_failure, dropped_connection_is_never_a_whole_file) {
   ssh_server server;
   const auto bytes = random_bytes(16 << 20);
   server.put("big", bytes);
+  // Input that ends, as when the server has gone. Cutting output too would let the outcome depend
+  // on whether libssh2 next reads or sends (a window adjustment, the rest of a packet), so what
+  // it sends still leaves, and each of its reads runs on until the socket is empty: the first
+  // read after the cut fails, whatever came before it.
   interruption drop(server.client,
-                    [](wexa_socket_t socket) { return shutdown(socket, SHUT_RDWR) * 0; });
+                    [](wexa_socket_t socket) { return shutdown(socket, SHUT_RD) * 0; });
   for (const std::string scheme : {"sftp", "scp"}) {
-    const auto broken = testing::AnyOf(WEXAE_SSH_FAILED, WEXAE_SEND_FAILED);
-    EXPECT_THAT(server.client.set(WEXAOPT_UPLOAD, 0L).perform(server.url("big", scheme)), broken);
-    EXPECT_THAT(server.client.upload(bytes).perform(server.url("copy", scheme)), broken);
+    SCOPED_TRACE(scheme);
+    EXPECT_EQ(server.client.set(WEXAOPT_UPLOAD, 0L).perform(server.url("big", scheme)),
+              WEXAE_SSH_FAILED);
+    EXPECT_EQ(server.client.upload(bytes).perform(server.url("copy", scheme)), WEXAE_SSH_FAILED);
+    EXPECT_NE(server.get("copy").size(), bytes.size());
   }
 }
 
