@@ -92,6 +92,14 @@ def test_generated_source_sends_the_same_requests(wexa, server, mode):
     assert Path("main.c").read_text().count("WEXAOPT_WRITEFUNCTION was set to a function pointer") == 1
 
 
+def test_generated_source_sets_the_request_texts_in_the_commands_order(wexa, server):
+    wexa("--libwexa", "main.c", "-X", "PUT", "-e", "here", "-A", "agent", "-H", "X: 1", "-r", "0-1",
+         "--request-target", "/t", server.url())
+    named = ["REQUEST_TARGET", "RANGE", "HTTPHEADER", "REFERER", "USERAGENT", "CUSTOMREQUEST"]
+    found = re.findall(r"wexa_easy_setopt\(hnd, WEXAOPT_(\w+),", Path("main.c").read_text())
+    assert [name for name in found if name in named] == named
+
+
 def test_generated_source_keeps_zeros_and_stays_within_a_cut_text(wexa, server):
     wexa("--libwexa", "main.c", "--max-redirs", "0", "-d", "x" * 3000, server.url())
     assert "wexa_easy_setopt(hnd, WEXAOPT_MAXREDIRS, 0L);" in Path("main.c").read_text()

@@ -99,20 +99,10 @@ struct obeyed_setting {
   std::string_view name;
 };
 
-/// Each goes into the request as it is written, where a line end would start a line of its own.
-WEXAcode set_request_lines(option_writer& out) {
-  const operation_config& config = out.config;
-  const obeyed_setting lines[] = {
-      {WEXAOPT_REQUEST_TARGET, &config.request_target, "request-target"},
-      {WEXAOPT_RANGE, &config.range, "range"},
-      {WEXAOPT_REFERER, &config.referer, "referer"},
-      {WEXAOPT_USERAGENT, &config.user_agent, "user-agent"},
-      {WEXAOPT_CUSTOMREQUEST, &config.request, "request"},
-  };
-  for (const auto& [option, value, name] : lines)
-    if (const WEXAcode code = set_obeyed(out, option, *value, name))
-      return code;
-  const string_list& headers = out.item.headers.empty() ? config.headers : out.item.headers;
+/// The header list goes into the request entry by entry, where a line end would start a line of
+/// its own.
+WEXAcode set_headers(option_writer& out) {
+  const string_list& headers = out.item.headers.empty() ? out.config.headers : out.item.headers;
   out.set(WEXAOPT_HTTPHEADER, headers);
   const WEXAcode code = out.last_result();
   for (const std::string_view header : headers)
@@ -144,6 +134,9 @@ WEXAcode set_request(option_writer& out) {
   const operation_config& config = out.config;
   transfer_item& item = out.item;
   out.set(WEXAOPT_FAILONERROR, config.fail);
+  if (const WEXAcode code = set_obeyed(out, WEXAOPT_REQUEST_TARGET, config.request_target,
+                                       "request-target"))
+    return code;
   out.set(WEXAOPT_UPLOAD, item.upload.has_value());
   out.set(WEXAOPT_DIRLISTONLY, config.list_only);
   out.set(WEXAOPT_APPEND, config.append);
@@ -152,17 +145,23 @@ WEXAcode set_request(option_writer& out) {
   out.set(WEXAOPT_TRANSFERTEXT, config.use_ascii);
   out.set_given(WEXAOPT_LOGIN_OPTIONS, config.login_options);
   out.set(WEXAOPT_USERPWD, config.user);
+  if (const WEXAcode code = set_obeyed(out, WEXAOPT_RANGE, config.range, "range"))
+    return code;
   out.set(WEXAOPT_ERRORBUFFER, item.error_buffer.data());
   out.set(WEXAOPT_TIMEOUT_MS, config.max_time_ms);
   if (const WEXAcode code = set_body(item))
     return code;
   out.set_given(WEXAOPT_MIME_OPTIONS, config.mime_options);
   out.set_given(WEXAOPT_HTTPAUTH, config.auth_type);
-  return WEXAE_OK;
+  return set_headers(out);
 }
 
 WEXAcode set_http(option_writer& out) {
   const operation_config& config = out.config;
+  if (const WEXAcode code = set_obeyed(out, WEXAOPT_REFERER, config.referer, "referer"))
+    return code;
+  if (const WEXAcode code = set_obeyed(out, WEXAOPT_USERAGENT, config.user_agent, "user-agent"))
+    return code;
   out.set(WEXAOPT_FOLLOWLOCATION, config.location);
   out.set(WEXAOPT_UNRESTRICTED_AUTH, config.location_trusted);
   out.set(WEXAOPT_AWS_SIGV4, config.aws_sigv4);
@@ -235,6 +234,8 @@ WEXAcode set_commands_and_conditions(option_writer& out) {
   set_cookies(out);
   out.set(WEXAOPT_TIMECONDITION, config.time_condition);
   out.set(WEXAOPT_TIMEVALUE_LARGE, config.condition_time);
+  if (const WEXAcode code = set_obeyed(out, WEXAOPT_CUSTOMREQUEST, config.request, "request"))
+    return code;
   if (config.request)
     comment_on_custom_method(config);
   out.set(WEXAOPT_STDERR, out.global.tool_stderr);
@@ -391,7 +392,7 @@ WEXAcode set_library_options(transfer_item& item, const run_services& services,
     return code;
   option_writer out(item);
   set_basics(out);
-  for (const auto set_group : {set_proxy, set_request, set_request_lines, set_http})
+  for (const auto set_group : {set_proxy, set_request, set_http})
     if (const WEXAcode code = set_group(out))
       return code;
   set_limits(out);
