@@ -87,6 +87,42 @@ TEST_P(Driving, AWaitingTransferTimesOutOrGetsThePlaceOfADetachedOne) {
   EXPECT_EQ(patient.body, "ok");
 }
 
+TEST_P(Driving, ATransferDetachedMidwayLeavesItsConnectionToNobody) {
+  // The server sends what it owes the detached request only ahead of its answer to the next one
+  // on that connection, so that no waiting input gives the connection away as midway.
+  const struct {
+    std::string path;
+    std::string seen; ///< By the detached transfer.
+  } cases[] = {{"/silent", ""}, {"/half", "abc"}};
+  for (const auto& [path, seen] : cases) {
+    SCOPED_TRACE(path);
+    scripted_server server([&](peer& client) {
+      std::string owed;
+      answering([&](const std::string& request) {
+        std::string reply = std::exchange(owed, "");
+        if (request.starts_with("GET /silent")) {
+          owed = http_reply("late");
+          return reply;
+        }
+        if (request.starts_with("GET /half")) {
+          owed = "def";
+          return reply + "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nabc";
+        }
+        return reply + http_reply(std::to_string(client.number()));
+      })(client);
+    });
+    transfer& detached = group.add(server.url(path));
+    group.run_until(
+        [&] { return detached.number(WEXAINFO_SIZE_REQUEST) > 0 && detached.body == seen; });
+    EXPECT_EQ(wexa_multi_detach(group.get(), detached.get()), WEXAME_OK);
+    transfer& next = group.add(server.url());
+    group.run_until([&] { return group.finished(next); });
+    EXPECT_EQ(group.result(next), WEXAE_OK);
+    EXPECT_EQ(next.body, "1");
+    EXPECT_EQ(server.connections(), 2);
+  }
+}
+
 TEST_P(Driving, StalledTransfersEndByTheirTimers) {
   scripted_server server(stalling_after("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"));
   transfer& overall = group.add(server.url()).set(WEXAOPT_TIMEOUT_MS, 1000L);
