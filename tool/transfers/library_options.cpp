@@ -134,8 +134,8 @@ WEXAcode set_request(option_writer& out) {
   const operation_config& config = out.config;
   transfer_item& item = out.item;
   out.set(WEXAOPT_FAILONERROR, config.fail);
-  if (const WEXAcode code = set_obeyed(out, WEXAOPT_REQUEST_TARGET, config.request_target,
-                                       "request-target"))
+  if (const WEXAcode code =
+          set_obeyed(out, WEXAOPT_REQUEST_TARGET, config.request_target, "request-target"))
     return code;
   out.set(WEXAOPT_UPLOAD, item.upload.has_value());
   out.set(WEXAOPT_DIRLISTONLY, config.list_only);
