@@ -16,14 +16,14 @@ bool interrupts_exchange(WEXAcode status) {
          status == WEXAE_OUT_OF_MEMORY;
 }
 
-WEXAcode finish_request(WEXA& transfer, WEXAcode status, bool premature) {
+/// The protocol's last step, which may still write: FTP's final replies, for one.
+WEXAcode end_protocol(WEXA& transfer, WEXAcode status, bool premature) {
   const auto keep_first = [&](WEXAcode code) { status = status ? status : code; };
+  transfer.req.protocol_done = true;
   status = transfer.conn->handler->done(transfer, status, premature);
   if (status != WEXAE_ABORTED)
     keep_first(progress_finish(transfer));
   keep_first(output_finish(transfer));
-  transfer.conn->notify(transfer, filter_event::transfer_done);
-  req_done(transfer, premature || status);
   return status;
 }
 
@@ -43,19 +43,48 @@ void release_connection(WEXA& transfer, bool premature) noexcept {
                                    : multi.size() * cached_connections_per_transfer);
 }
 
-} // namespace
-
-WEXAcode multi_done(WEXA& transfer, WEXAcode status, bool premature) noexcept {
+void stop_helpers(WEXA& transfer) {
   resolver_kill(transfer);
   batching_stop(transfer);
   transfer.req.next_url.reset();
   transfer.req.redirect_location.reset();
-  premature = premature || interrupts_exchange(status);
-  status = catch_out_of_memory(WEXAE_OUT_OF_MEMORY,
-                               [&] { return finish_request(transfer, status, premature); });
+}
+
+/// After the protocol's step, with its `status`.
+WEXAcode end_request(WEXA& transfer, WEXAcode status, bool premature) noexcept {
+  status = catch_out_of_memory(WEXAE_OUT_OF_MEMORY, [&] {
+    transfer.conn->notify(transfer, filter_event::transfer_done);
+    req_done(transfer, premature || status);
+    return status;
+  });
   release_connection(transfer, premature || status == WEXAE_OUT_OF_MEMORY);
   multi_of(transfer).process_pending();
   return status;
+}
+
+} // namespace
+
+WEXAcode multi_done(WEXA& transfer, WEXAcode status, bool premature) noexcept {
+  stop_helpers(transfer);
+  premature = premature || interrupts_exchange(status);
+  if (!transfer.req.protocol_done)
+    status = catch_out_of_memory(WEXAE_OUT_OF_MEMORY,
+                                 [&] { return end_protocol(transfer, status, premature); });
+  return end_request(transfer, status, premature);
+}
+
+WEXAcode multi_done_once_delivered(WEXA& transfer, bool& waiting) noexcept {
+  const bool resumed = transfer.req.protocol_done;
+  if (!resumed)
+    stop_helpers(transfer);
+  const WEXAcode status = catch_out_of_memory(WEXAE_OUT_OF_MEMORY, [&] {
+    // After the pause, what was held has gone out, or failed to.
+    const WEXAcode code =
+        resumed ? output_finish(transfer) : end_protocol(transfer, WEXAE_OK, false);
+    waiting = !code && output_paused(transfer);
+    return code;
+  });
+  return waiting ? WEXAE_OK : end_request(transfer, status, false);
 }
 
 } // namespace wexa

@@ -10,4 +10,9 @@ namespace wexa {
 /// result as the protocol sees it.
 WEXAcode multi_done(WEXA& transfer, WEXAcode status, bool premature) noexcept;
 
+/// multi_done() for a request that went well, unless a callback has paused on what the protocol
+/// wrote as it finished. Then the request keeps its connection, so that the pause can be lifted,
+/// and is `waiting` for what was held to be taken; a later call finishes it.
+WEXAcode multi_done_once_delivered(WEXA& transfer, bool& waiting) noexcept;
+
 } // namespace wexa

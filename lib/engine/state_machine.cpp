@@ -309,11 +309,15 @@ WEXAcode state_machine::on_rate_wait() {
 }
 
 WEXAcode state_machine::on_done() {
-  // A listing can be written, and so be held by a pause, without passing through TRANSFER.
+  // A listing can be written, and so be held by a pause, without passing through TRANSFER; and
+  // so can what the protocol writes as it finishes.
   if (output_paused(transfer_))
     return WEXAE_OK;
-  if (const auto code = multi_done(transfer_, WEXAE_OK, false))
+  bool waiting = false;
+  if (const auto code = multi_done_once_delivered(transfer_, waiting))
     return code;
+  if (waiting)
+    return WEXAE_OK;
   const transfer_state& state = transfer_.state;
   const bool more_files = state.wildcard_active && state.wildcard_step != wildcard_state::done;
   return go(more_files ? multi_state::start : multi_state::complete);

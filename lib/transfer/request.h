@@ -71,6 +71,7 @@ struct request_values {
   bool send_timed = false;      ///< Sending waits for a timer, not for the socket.
   bool shutdown_at_end = false; ///< Shut the data's connection down when all has been moved.
   bool request_complete = false;
+  bool protocol_done = false; ///< The protocol has had its last step: only the end is left.
 };
 
 struct request_state : request_values {

@@ -1,6 +1,8 @@
 // A pause that a callback asks for with wexa_easy_pause_set() holds from that call on, however the
 // body is framed and coded: what the decoders still give waits for the end of the pause.
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "engine_test.h"
 #include "support/scripted_ftp.h"
@@ -136,6 +138,145 @@ TEST_F(pausing_download, from_the_header_callback_loses_no_line_of_a_dialogue) {
   EXPECT_THAT(out.head, testing::EndsWith("150 Here\r\n226-one\r\n226-two\r\n226 done\r\n"));
   EXPECT_EQ(out.taken, "file bytes");
 }
+
+/// Refuses each header line that starts with `refused` once, with a pause by its answer, and takes
+/// it when it is offered again after the pause.
+struct refusing_sink {
+  std::string refused;
+  WEXA* handle = nullptr;
+  bool paused = false;
+  int resumes = 0;
+  int calls_since_pause = 0;
+  int calls_while_paused = 0;
+  std::string head;
+  std::string taken;
+  std::set<std::string> seen;
+  bool fails_after_pause = false;
+
+  static std::size_t write(char* bytes, std::size_t, std::size_t count, void* data) {
+    auto& self = *static_cast<refusing_sink*>(data);
+    self.calls_while_paused += self.paused;
+    self.taken.append(bytes, count);
+    return count;
+  }
+  static std::size_t header(char* bytes, std::size_t, std::size_t count, void* data) {
+    auto& self = *static_cast<refusing_sink*>(data);
+    const std::string_view line(bytes, count);
+    self.calls_while_paused += self.paused;
+    if (line.starts_with(self.refused) && self.seen.emplace(line).second) {
+      self.paused = true;
+      return WEXA_WRITEFUNC_PAUSE;
+    }
+    if (line.starts_with(self.refused) && self.fails_after_pause)
+      return WEXA_WRITEFUNC_ERROR;
+    self.head += line;
+    return count;
+  }
+  /// How a program that performs with wexa_easy_perform() may lift a pause: here not at the first
+  /// call after it, which comes before the request ends.
+  static int progress(void* data, wexa_off_t, wexa_off_t, wexa_off_t, wexa_off_t) {
+    auto& self = *static_cast<refusing_sink*>(data);
+    self.calls_since_pause = self.paused ? self.calls_since_pause + 1 : 0;
+    if (self.calls_since_pause == 2)
+      self.resume();
+    return 0;
+  }
+
+  void resume() {
+    paused = false;
+    ++resumes;
+    EXPECT_EQ(wexa_easy_pause_set(handle, WEXAPAUSE_NONE), WEXAE_OK);
+  }
+
+  void hook_into(transfer& download) {
+    handle = download.get();
+    download.set(WEXAOPT_WRITEFUNCTION, &write).set(WEXAOPT_WRITEDATA, this);
+    download.set(WEXAOPT_HEADERFUNCTION, &header).set(WEXAOPT_HEADERDATA, this);
+  }
+};
+
+struct refused_line {
+  const char* name;
+  std::string refused;
+  std::vector<std::string> postquote;
+};
+
+void PrintTo(const refused_line& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class pausing_at_the_end : public testing::TestWithParam<refused_line> {
+protected:
+  void SetUp() override { out.refused = GetParam().refused; }
+
+  /// The request's last lines are held and then delivered, once, in order.
+  void expect_all_delivered(WEXAcode result) {
+    EXPECT_EQ(result, WEXAE_OK);
+    EXPECT_EQ(out.resumes, 1);
+    EXPECT_EQ(out.calls_while_paused, 0);
+    EXPECT_EQ(out.taken, "file bytes");
+    std::string end = "150 Here\r\n226-one\r\n226 done\r\n";
+    for (const auto& command : GetParam().postquote)
+      end += command == "NOOP" ? "200 noop\r\n" : "250 site\r\n";
+    EXPECT_THAT(out.head, testing::EndsWith(end));
+  }
+
+  const scripted_ftp server{{{"SIZE", "213 10"},
+                             {"<file>", "file bytes"},
+                             {"<final>", "226-one\r\n226 done"},
+                             {"NOOP", "200 noop"},
+                             {"SITE x", "250 site"}}};
+  refusing_sink out;
+};
+
+// The final reply and the replies to the commands after the transfer come as the request ends: a
+// pause there holds them until it is lifted, and the transfer is not over before they are taken.
+TEST_P(pausing_at_the_end, of_an_ftp_request_by_the_answer_loses_no_line) {
+  multi group;
+  transfer& download = group.add(server.url());
+  out.hook_into(download);
+  download.set_list(WEXAOPT_POSTQUOTE, GetParam().postquote);
+  while (!group.finished(download) && !HasFailure()) {
+    group.run_until([&] { return out.paused || group.finished(download); });
+    if (out.paused) {
+      EXPECT_FALSE(group.finished(download)) << "over while it held a line";
+      out.resume();
+    }
+  }
+  expect_all_delivered(group.finished(download) ? group.result(download) : WEXAE_ABORTED);
+}
+
+// The same with no multi handle of the program's own, where only another callback can lift it.
+TEST_P(pausing_at_the_end, of_an_ftp_request_by_wexa_easy_perform_loses_no_line) {
+  transfer download(server.url());
+  out.hook_into(download);
+  download.set_list(WEXAOPT_POSTQUOTE, GetParam().postquote);
+  download.set(WEXAOPT_NOPROGRESS, 0L);
+  download.set(WEXAOPT_XFERINFOFUNCTION, &refusing_sink::progress);
+  download.set(WEXAOPT_XFERINFODATA, &out);
+  expect_all_delivered(wexa_easy_perform(download.get()));
+}
+
+// A held line that the callback fails on as it goes out fails the transfer.
+TEST_P(pausing_at_the_end, of_an_ftp_request_fails_it_if_the_held_line_fails) {
+  multi group;
+  transfer& download = group.add(server.url());
+  out.hook_into(download);
+  out.fails_after_pause = true;
+  download.set_list(WEXAOPT_POSTQUOTE, GetParam().postquote);
+  group.run_until([&] { return out.paused || group.finished(download); });
+  ASSERT_FALSE(group.finished(download));
+  EXPECT_EQ(wexa_easy_pause_set(download.get(), WEXAPAUSE_NONE), WEXAE_WRITE_FAILED);
+  group.run_until([&] { return group.finished(download); });
+  EXPECT_EQ(group.result(download), WEXAE_WRITE_FAILED);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    lines, pausing_at_the_end,
+    testing::Values(refused_line{"final_reply", "226-one"}, refused_line{"its_last_line", "226 "},
+                    refused_line{"postquote_reply", "200 noop", {"NOOP", "SITE x"}},
+                    refused_line{"last_postquote_reply", "250 site", {"NOOP", "SITE x"}}),
+    [](const auto& row) { return row.param.name; });
 
 } // namespace
 } // namespace test
