@@ -14,7 +14,8 @@ typedef WEXA_ENUM(WEXAsharekind) {
   WEXASHARE_TLS_SESSIONS = 4,
   WEXASHARE_CONNECTIONS = 5,
 
-  /* Refused with WEXASHE_NOT_BUILT_IN */
+  /* Sharing any of these answers WEXASHE_NOT_BUILT_IN. Unsharing 2 or 7 answers the same, and
+     unsharing 6 answers WEXASHE_UNKNOWN_OPTION. */
   WEXASHARE_RESERVED_2 = 2,
   WEXASHARE_RESERVED_6 = 6,
   WEXASHARE_RESERVED_7 = 7

@@ -1,4 +1,5 @@
 #include <climits>
+#include <memory>
 
 #include <gmock/gmock.h>
 
@@ -88,6 +89,10 @@ TEST(options, a_text_beyond_the_limit_unsets_and_one_may_replace_itself) {
 
 TEST(options, a_line_end_cannot_add_a_line_to_the_request) {
   test::scripted_server server(echo);
+  // Freed only after the handle, so that a handle that kept the refused list fails the test rather
+  // than read freed memory.
+  const std::unique_ptr<wexa_slist, decltype(&wexa_slist_free_all)> injecting(
+      wexa_slist_append(nullptr, "X-Own: 1\r\nX-Injected: 1"), wexa_slist_free_all);
   test::transfer t(server.url());
   for (const auto option : {WEXAOPT_USERAGENT, WEXAOPT_REFERER, WEXAOPT_RANGE,
                             WEXAOPT_ACCEPT_ENCODING, WEXAOPT_CUSTOMREQUEST, WEXAOPT_REQUEST_TARGET})
@@ -95,17 +100,13 @@ TEST(options, a_line_end_cannot_add_a_line_to_the_request) {
       t.set(option, "set");
       EXPECT_EQ(wexa_easy_setopt(t.get(), option, given), WEXAE_BAD_ARGUMENT) << option;
     }
-  wexa_slist* headers = wexa_slist_append(nullptr, "X-Own: 1");
-  t.set(WEXAOPT_HTTPHEADER, headers);
-  wexa_slist* injecting = wexa_slist_append(nullptr, "X-Own: 1\r\nX-Injected: 1");
-  EXPECT_EQ(wexa_easy_setopt(t.get(), WEXAOPT_HTTPHEADER, injecting), WEXAE_BAD_ARGUMENT);
-  wexa_slist_free_all(injecting);
+  t.set_list(WEXAOPT_HTTPHEADER, {"X-Own: 1"});
+  EXPECT_EQ(wexa_easy_setopt(t.get(), WEXAOPT_HTTPHEADER, injecting.get()), WEXAE_BAD_ARGUMENT);
 
   // Each refused option is unset, rather than left with a value that the program replaced.
   ASSERT_EQ(t.perform(), WEXAE_OK);
   EXPECT_EQ(t.body, "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                         "\r\nAccept: */*\r\n\r\n");
-  wexa_slist_free_all(headers);
 }
 
 TEST(options, a_header_list_that_gains_a_line_end_later_fails_the_request_unsent) {
