@@ -4,6 +4,7 @@ import json
 import os
 import re
 import subprocess
+import tempfile
 from pathlib import Path
 
 import pytest
@@ -123,6 +124,21 @@ def test_files_with_the_passwords_sent_become_their_owners_only(wexa, server, op
         assert "from before" not in Path(name).read_text()
     wexa(option, "/dev/null", "-s", server.url())
     assert Path("/dev/null").stat().st_mode & 0o777 == 0o666
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root to run the command as another user")
+@pytest.mark.parametrize("option", ["--libwexa", "--trace", "--trace-ascii"])
+def test_a_file_that_cannot_be_made_its_owners_only_keeps_its_text(wexa, server, option):
+    with tempfile.TemporaryDirectory() as folder:  # pytest's own is closed to other users
+        os.chmod(folder, 0o755)
+        shared = Path(folder, "shared")
+        shared.write_text("from before")
+        shared.chmod(0o666)  # another user may write it, but not change its mode
+        subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", wexa.path,
+                        "-q", option, shared, "-so", "/dev/null", server.url()],
+                       env=wexa.env, stderr=subprocess.DEVNULL, timeout=PATIENCE, check=False)
+        assert shared.read_text() == "from before"
+        assert shared.stat().st_mode & 0o777 == 0o666
 
 
 def test_generated_source_turns_off_what_the_command_turns_off(wexa, server):

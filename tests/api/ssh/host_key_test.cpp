@@ -2,6 +2,8 @@
 #include <filesystem>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ssh_server.h"
 
@@ -135,12 +137,19 @@ TEST(ssh_host_key, a_replaced_key_takes_the_files_place_whole_or_not_at_all) {
   EXPECT_TRUE(read_file(known) == old_key + others);
   EXPECT_EQ(file_count(), files);
 
+  // Only root may give the file away, and so see that the new one keeps the old one's owner.
+  constexpr uid_t nobody = 65534;
+  const bool given_away = geteuid() == 0 && chown(known.c_str(), nobody, nobody) == 0;
   EXPECT_EQ(client.set(WEXAOPT_NEW_CONNECTION, 1L).perform(), WEXAE_OK);
   EXPECT_THAT(client.log, Not(HasSubstr("WARNING")));
   EXPECT_TRUE(read_file(known) == others + new_key);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::status(known).permissions(), fs::perms(0640));
   EXPECT_EQ(file_count(), files);
+  struct stat status {};
+  ASSERT_EQ(stat(known.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, given_away ? nobody : geteuid());
+  EXPECT_EQ(status.st_gid, given_away ? nobody : getegid());
 }
 
 TEST(ssh_host_key, a_revoked_key_is_refused_whoever_lists_it) {
