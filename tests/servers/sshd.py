@@ -15,7 +15,9 @@ import glob
 import hashlib
 import os
 import pwd
+import shutil
 import subprocess
+import time
 
 from servers import Server, directory, free_ports, program, running
 
@@ -69,6 +71,41 @@ def _configuration(home, port, host_keys, pam, file_blocks, sftp_bytes, rsa_sha1
         """
 
 
+def _pam_folders(home):
+    """libpam-wrapper copies the service into a /tmp/pam.? folder for each process that uses it.
+
+    Gives ours, those whose copy names the account's files in `home`, with their processes' ids.
+    """
+    for folder in glob.glob("/tmp/pam.?"):
+        try:
+            with open(os.path.join(folder, "sshd"), encoding="utf-8") as service:
+                if f"passdb={home}/passdb" not in service.read():
+                    continue
+            with open(os.path.join(folder, "pid"), encoding="ascii") as pid:
+                yield folder, int(pid.read())
+        except (OSError, ValueError):
+            continue  # another user's, or one that is being made
+
+
+def _is_running(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
+def _remove_pam_folders(home):
+    """A connection's process removes its folder as it ends, which may be after the server has."""
+    deadline = time.monotonic() + 10
+    while any(_is_running(pid) for _, pid in _pam_folders(home)) and time.monotonic() < deadline:
+        time.sleep(0.01)
+    for folder, _ in _pam_folders(home):
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 @contextlib.contextmanager
 def _agent(files):
     """The accepted key is its second."""
@@ -111,5 +148,9 @@ def start(host_keys="ecdsa,ed25519", pam="no", file_blocks=None, sftp_bytes=None
 
         # -r saves starting the program anew for each connection.
         command = [program("sshd"), "-D", "-r", "-e", "-f", home / "sshd_config"]
-        with running(command, [port], server.log, env=environment, **identity), _agent(files) as server.agent:
-            yield server
+        try:
+            with running(command, [port], server.log, env=environment, **identity), _agent(files) as server.agent:
+                yield server
+        finally:
+            if pam != "no":
+                _remove_pam_folders(home)
