@@ -45,7 +45,10 @@ class Terminal:
 
 @pytest.fixture
 def terminal():
-    opened = Terminal()
+    try:
+        opened = Terminal()
+    except OSError as error:  # a machine or container with no pseudo-terminals to give
+        pytest.skip(f"no pseudo-terminal: {error.strerror}")
     yield opened
     os.close(opened.master)
     os.close(opened.slave)
