@@ -1,11 +1,12 @@
 // What SCP and SFTP keep for a connection and for a request.
 #pragma once
 
-#include <array>
 #include <optional>
+#include <span>
 
 #include "base/slist.h"
 #include "ssh/host_key.h"
+#include "ssh/paths.h"
 #include "ssh/quote_parser.h"
 #include "ssh/session.h"
 #include "ssh/upload_window.h"
@@ -76,11 +77,25 @@ struct ssh_conn : protocol_state {
   string home;
 };
 
-struct ssh_request : protocol_state {
-  /// The most bytes in a name, a long entry or the target of a link.
-  static constexpr std::size_t max_entry_length = 1024;
-  using entry_buffer = std::array<char, max_entry_length + 1>;
+/// Where libssh2 puts a name, a long entry or the target of a link. It has its full length from its
+/// first use: libssh2 counts an entry that did not fit as read and so drops the last of its batch,
+/// which rules out reading the entry again into more room.
+class entry_buffer {
+public:
+  static constexpr std::size_t max_length = std::size_t{64} << 10;
 
+  /// The room that libssh2 may fill, its NUL included.
+  std::span<char> room() {
+    if (bytes_.empty())
+      bytes_.resize(max_length + 1);
+    return bytes_;
+  }
+
+private:
+  vector<char> bytes_;
+};
+
+struct ssh_request : protocol_state {
   string path;
 
   // Quote commands
@@ -96,10 +111,10 @@ struct ssh_request : protocol_state {
   upload_window window;
 
   // Listings
-  entry_buffer name{};
-  entry_buffer long_entry{};
-  growbuf line{2 * max_entry_length};
-  growbuf link_path{max_entry_length};
+  entry_buffer name;
+  entry_buffer long_entry;
+  growbuf line{2 * entry_buffer::max_length + sizeof(" -> \n")};
+  growbuf link_path{max_request_path + entry_buffer::max_length};
 };
 
 } // namespace wexa
