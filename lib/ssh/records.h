@@ -28,9 +28,7 @@ struct ssh_state {
 
 /// The settings that decide which keys are offered, beside the connection's user and password.
 struct login_policy {
-  explicit login_policy(const settings& set)
-      : auth_types(set.ssh_auth_types), private_key(set.ssh_private_key),
-        public_key(set.ssh_public_key), pass_phrase(set.tls.key_password) {}
+  explicit login_policy(const WEXA& transfer);
 
   bool operator==(const login_policy& other) const {
     return auth_types == other.auth_types && private_key == other.private_key &&
@@ -52,7 +50,7 @@ struct login_attempt {
 };
 
 struct ssh_conn : protocol_state {
-  explicit ssh_conn(const settings& set) : host_policy(set), login(set) {}
+  explicit ssh_conn(const WEXA& transfer) : host_policy(transfer.set), login(transfer) {}
 
   /// Whether it can serve a request: it is in order, and the last one has left nothing behind.
   bool idle() const { return connected && !broken && state.is_stop() && !channel && !handle; }
