@@ -57,9 +57,7 @@ ssh_state ssh_machine::sftp_list_link() {
   const int length = sftp_readlink(listing.link_path.view());
   if (blocks(length))
     return wait();
-  if (length == LIBSSH2_ERROR_BUFFER_TOO_SMALL)
-    return close_with(entry_too_long());
-  // A link that cannot be read is listed without a target.
+  // A link that cannot be read, or whose target is longer than any path, is listed without one.
   if (length <= 0)
     return &self::sftp_list_line;
   const auto code =
