@@ -104,8 +104,10 @@ WEXAcode follow_redirect(WEXA& transfer, std::string_view location) {
   if (const auto code = target.set(WEXAUP_URL, location, flags))
     return fail(transfer, to_transfer_code(code), "The redirect target URL could not be parsed: %s",
                 code_text(code));
-  if (!set.unrestricted_auth && leaves_server(transfer, state.parsed_url, target))
+  if (!set.unrestricted_auth && leaves_server(transfer, state.parsed_url, target)) {
     state.user = state.password = std::nullopt;
+    state.login_dropped = true;
+  }
   state.url = url_text(target);
 
   announce_request(transfer);

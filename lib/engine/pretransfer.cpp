@@ -41,6 +41,7 @@ void forget_last_transfer(WEXA& transfer) {
   state.retries = 0;
   state.following_redirect = false;
   state.allow_port_option = true;
+  state.login_dropped = false;
   state.lowest_http_version = 0;
   transfer.req.all_header_bytes = 0;
   // Left by a redirect that was never followed. The readers are those of another body.

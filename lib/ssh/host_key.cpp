@@ -154,6 +154,15 @@ int knownhost_verdict(WEXA& transfer, const host_key_policy& policy, const serve
                                     lookup.match, policy.known_host_data);
 }
 
+/// Says why the file refused the server, where it does.
+void report_refusal(WEXA& transfer, WEXAkeymatch match, const string& file) {
+  if (match == WEXAKEYMATCH_MISMATCH)
+    fail_message(transfer,
+                 "Denied establishing ssh session: the host key differs from the one in %s", file);
+  else if (match == WEXAKEYMATCH_NOT_FOUND)
+    fail_message(transfer, "Denied establishing ssh session: the host is not in %s", file);
+}
+
 } // namespace
 
 host_key_policy::host_key_policy(const settings& set)
@@ -268,8 +277,12 @@ bool host_key_check::known_hosts_accept(WEXA& transfer) const {
         *policy_.known_hosts_file);
 
   const int verdict = knownhost_verdict(transfer, policy_, key, lookup);
-  if (verdict != WEXA_KEY_ACCEPT_AND_ADD && verdict != WEXA_KEY_ACCEPT_AND_REPLACE)
-    return verdict == WEXA_KEY_ACCEPT;
+  if (verdict == WEXA_KEY_ACCEPT)
+    return true;
+  if (verdict != WEXA_KEY_ACCEPT_AND_ADD && verdict != WEXA_KEY_ACCEPT_AND_REPLACE) {
+    report_refusal(transfer, lookup.match, *policy_.known_hosts_file);
+    return false;
+  }
   if (lookup.match != WEXAKEYMATCH_OK)
     remember(transfer, found, verdict == WEXA_KEY_ACCEPT_AND_REPLACE ? lookup.entry : nullptr);
   return true;

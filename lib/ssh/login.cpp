@@ -34,6 +34,19 @@ const char* public_key_file(const login_policy& login) {
 
 } // namespace
 
+// Keys, whether in files or in an agent, belong with the user name and the password: a host that a
+// redirect chose gets none of them, and may at most let in the user that its URL names.
+login_policy::login_policy(const WEXA& transfer) : auth_types(transfer.set.ssh_auth_types) {
+  if (transfer.state.login_dropped) {
+    auth_types &= ~(WEXASSH_AUTH_PUBLICKEY | WEXASSH_AUTH_AGENT);
+    return;
+  }
+  const settings& set = transfer.set;
+  private_key = set.ssh_private_key;
+  public_key = set.ssh_public_key;
+  pass_phrase = set.tls.key_password;
+}
+
 bool ssh_machine::may_try(long auth_type, std::string_view server_method) const {
   return (ssh_.login.auth_types & auth_type) &&
          contains(ssh_.attempt->server_methods, server_method);

@@ -125,6 +125,7 @@ private:
   ssh_state sftp_list_entry();
   ssh_state sftp_list_link();
   ssh_state sftp_list_line();
+  WEXAcode entry_too_long();
 
   // scp.cpp
   ssh_state scp_transfer_start();

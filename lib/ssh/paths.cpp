@@ -6,7 +6,6 @@ namespace wexa {
 namespace {
 
 constexpr std::string_view home_prefix = "/~/";
-constexpr std::size_t max_request_path = 100000;
 constexpr std::size_t max_quote_word = 65535;
 
 constexpr bool separates_words(char c) {

@@ -9,6 +9,9 @@
 
 namespace wexa {
 
+/// The most bytes in the remote path of a request.
+constexpr std::size_t max_request_path = 100000;
+
 // Each decodes the path of a URL, in which "/~/" stands for the login directory.
 WEXAcode scp_request_path(std::string_view url_path, bool upload, string& path);
 WEXAcode sftp_request_path(std::string_view url_path, std::string_view home, string& path);

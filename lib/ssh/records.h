@@ -1,11 +1,12 @@
 // What SCP and SFTP keep for a connection and for a request.
 #pragma once
 
-#include <array>
 #include <optional>
+#include <span>
 
 #include "base/slist.h"
 #include "ssh/host_key.h"
+#include "ssh/paths.h"
 #include "ssh/quote_parser.h"
 #include "ssh/session.h"
 #include "ssh/upload_window.h"
@@ -27,9 +28,7 @@ struct ssh_state {
 
 /// The settings that decide which keys are offered, beside the connection's user and password.
 struct login_policy {
-  explicit login_policy(const settings& set)
-      : auth_types(set.ssh_auth_types), private_key(set.ssh_private_key),
-        public_key(set.ssh_public_key), pass_phrase(set.tls.key_password) {}
+  explicit login_policy(const WEXA& transfer);
 
   bool operator==(const login_policy& other) const {
     return auth_types == other.auth_types && private_key == other.private_key &&
@@ -51,7 +50,7 @@ struct login_attempt {
 };
 
 struct ssh_conn : protocol_state {
-  explicit ssh_conn(const settings& set) : host_policy(set), login(set) {}
+  explicit ssh_conn(const WEXA& transfer) : host_policy(transfer.set), login(transfer) {}
 
   /// Whether it can serve a request: it is in order, and the last one has left nothing behind.
   bool idle() const { return connected && !broken && state.is_stop() && !channel && !handle; }
@@ -76,11 +75,25 @@ struct ssh_conn : protocol_state {
   string home;
 };
 
-struct ssh_request : protocol_state {
-  /// The most bytes in a name, a long entry or the target of a link.
-  static constexpr std::size_t max_entry_length = 1024;
-  using entry_buffer = std::array<char, max_entry_length + 1>;
+/// Where libssh2 puts a name, a long entry or the target of a link. It has its full length from its
+/// first use: libssh2 counts an entry that did not fit as read and so drops the last of its batch,
+/// which rules out reading the entry again into more room.
+class entry_buffer {
+public:
+  static constexpr std::size_t max_length = std::size_t{64} << 10;
 
+  /// The room that libssh2 may fill, its NUL included.
+  std::span<char> room() {
+    if (bytes_.empty())
+      bytes_.resize(max_length + 1);
+    return bytes_;
+  }
+
+private:
+  vector<char> bytes_;
+};
+
+struct ssh_request : protocol_state {
   string path;
 
   // Quote commands
@@ -96,10 +109,10 @@ struct ssh_request : protocol_state {
   upload_window window;
 
   // Listings
-  entry_buffer name{};
-  entry_buffer long_entry{};
-  growbuf line{2 * max_entry_length};
-  growbuf link_path{max_entry_length};
+  entry_buffer name;
+  entry_buffer long_entry;
+  growbuf line{2 * entry_buffer::max_length + sizeof(" -> \n")};
+  growbuf link_path{max_request_path + entry_buffer::max_length};
 };
 
 } // namespace wexa

@@ -48,8 +48,9 @@ int ssh_machine::sftp_mkdir(std::string_view path) {
 }
 
 int ssh_machine::sftp_readlink(std::string_view link) {
-  return libssh2_sftp_symlink_ex(ssh_.sftp, link.data(), ssh_length(link), request().name.data(),
-                                 ssh_request::max_entry_length, LIBSSH2_SFTP_READLINK);
+  const auto target = request().name.room();
+  return libssh2_sftp_symlink_ex(ssh_.sftp, link.data(), ssh_length(link), target.data(),
+                                 static_cast<unsigned int>(target.size()), LIBSSH2_SFTP_READLINK);
 }
 
 ssh_state ssh_machine::sftp_start() {

@@ -25,21 +25,24 @@ ssh_state ssh_machine::sftp_list_open() {
 
 ssh_state ssh_machine::sftp_list_entry() {
   auto& listing = request();
+  const auto name_room = listing.name.room();
+  const auto long_entry = listing.long_entry.room();
   LIBSSH2_SFTP_ATTRIBUTES attributes{};
-  const int length = libssh2_sftp_readdir_ex(
-      ssh_.handle, listing.name.data(), ssh_request::max_entry_length, listing.long_entry.data(),
-      ssh_request::max_entry_length, &attributes);
+  const int length = libssh2_sftp_readdir_ex(ssh_.handle, name_room.data(), name_room.size(),
+                                             long_entry.data(), long_entry.size(), &attributes);
   if (blocks(length))
     return wait();
   if (length == 0)
     return &self::sftp_handle_close;
+  if (length == LIBSSH2_ERROR_BUFFER_TOO_SMALL)
+    return close_with(entry_too_long());
   if (length < 0)
     return close_with_status(length, "Could not open remote file for reading: %s :: %d", length);
 
-  const std::string_view name(listing.name.data(), length);
+  const std::string_view name(name_room.data(), length);
   const bool names_only = transfer_.state.list_only;
   listing.line.clear();
-  if (const auto code = listing.line.append(names_only ? name : listing.long_entry.data()))
+  if (const auto code = listing.line.append(names_only ? name : long_entry.data()))
     return close_with(code);
   if (names_only || !is_link(attributes))
     return &self::sftp_list_line;
@@ -54,10 +57,11 @@ ssh_state ssh_machine::sftp_list_link() {
   const int length = sftp_readlink(listing.link_path.view());
   if (blocks(length))
     return wait();
-  // A link that cannot be read is listed without a target.
+  // A link that cannot be read, or whose target is longer than any path, is listed without one.
   if (length <= 0)
     return &self::sftp_list_line;
-  const auto code = listing.line.printf(" -> %s", std::string_view(listing.name.data(), length));
+  const auto code =
+      listing.line.printf(" -> %s", std::string_view(listing.name.room().data(), length));
   return code ? close_with(code) : &self::sftp_list_line;
 }
 
@@ -67,6 +71,11 @@ ssh_state ssh_machine::sftp_list_line() {
   if (!code)
     code = client_write(transfer_, write_kind::body, line.view());
   return code ? close_with(code) : &self::sftp_list_entry;
+}
+
+WEXAcode ssh_machine::entry_too_long() {
+  return fail(transfer_, WEXAE_TOO_LARGE, "A directory entry takes more than %zu bytes",
+              entry_buffer::max_length);
 }
 
 } // namespace wexa

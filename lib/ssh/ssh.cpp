@@ -24,7 +24,7 @@ public:
 
   WEXAcode setup_connection(WEXA& transfer, connection& wanted) const override {
     transfer.req.protocol = make_owned<ssh_request>();
-    wanted.protocol = make_owned<ssh_conn>(transfer.set);
+    wanted.protocol = make_owned<ssh_conn>(transfer);
     return WEXAE_OK;
   }
 

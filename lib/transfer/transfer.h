@@ -90,6 +90,8 @@ struct transfer_state {
   int retries = 0;
   bool following_redirect = false;
   bool allow_port_option = false;
+  /// A redirect has left the server that the login was given for: its keys stay home too.
+  bool login_dropped = false;
   struct origin {
     string host;
     int port;

@@ -1,7 +1,9 @@
 """asyncssh's SCP and SFTP server: an SSH server of another make than OpenSSH's.
 
 Any user logs in with the key `files/key`, into `root`. Its host key is `files/host_ed25519`. It
-waits for each acknowledgement that SCP owes it, and `log` tells each SCP step and failure.
+waits for each acknowledgement that SCP owes it, and `log` tells each SCP step and failure. With
+`owner`, the long entries of a listing name that text as every file's owner: they can be longer than
+the 1023 bytes at which OpenSSH's server cuts them.
 """
 
 import contextlib
@@ -10,12 +12,16 @@ import sys
 USER = "tester"
 
 
-def _serve(root, port, files):
+def _serve(root, port, files, owner=""):
     """Runs in a program of its own, which sees none of the package."""
     import asyncio
     import logging
 
     import asyncssh
+
+    class SFTPServer(asyncssh.SFTPServer):
+        def format_user(self, uid):
+            return owner or super().format_user(uid)
 
     logging.basicConfig(level=logging.DEBUG, stream=sys.stderr, format="%(name)s: %(message)s")
     asyncssh.set_debug_level(1)
@@ -26,7 +32,7 @@ def _serve(root, port, files):
             int(port),
             server_host_keys=[f"{files}/host_ed25519"],
             authorized_client_keys=f"{files}/key.pub",
-            sftp_factory=lambda channel: asyncssh.SFTPServer(channel, chroot=root),
+            sftp_factory=lambda channel: SFTPServer(channel, chroot=root),
             allow_scp=True,
             reuse_address=True,
         )
@@ -36,7 +42,7 @@ def _serve(root, port, files):
 
 
 @contextlib.contextmanager
-def start():
+def start(owner=""):
     from servers import Server, directory, free_ports, running
     from servers.sshd import make_key
 
@@ -48,7 +54,7 @@ def start():
         server.root.mkdir()
         make_key(files / "host_ed25519")
         make_key(files / "key")
-        command = [sys.executable, "-B", __file__, server.root, str(port), files]
+        command = [sys.executable, "-B", __file__, server.root, str(port), files, owner]
         with running(command, [port], server.log):
             yield server
 

@@ -14,6 +14,7 @@
 
 #include "support/files.h"
 #include "support/own_heap.h"
+#include "support/real_server.h"
 #include "support/scripted_ftp.h"
 
 namespace test {
@@ -285,6 +286,19 @@ TEST(limits_of_files, known_hosts_file) {
                                              ": it holds more than 67108864 bytes"));
   // Twice the limit, for the last growth of the text
   EXPECT_LT(heap.peak - before, std::size_t{128} << 20);
+}
+
+// A real server, whose long entries name an owner of 66,000 bytes.
+TEST(limits_of_ssh, sftp_directory_entry) {
+  real_server server("asyncssh_server", {"owner=" + std::string(66000, 'o')});
+  write_file(server["root"] + "/dir/file", "");
+  transfer client;
+  client.set(WEXAOPT_SSH_PRIVATE_KEYFILE, server["files"] + "/key");
+  heap.restart();
+  const auto before = heap.live.load();
+  EXPECT_EQ(client.perform("sftp://" + server["authority"] + "/dir/"), WEXAE_TOO_LARGE);
+  EXPECT_EQ(client.error(), "A directory entry takes more than 65536 bytes");
+  EXPECT_LT(heap.peak - before, ceiling_bytes);
 }
 
 } // namespace

@@ -47,9 +47,19 @@ TEST(ssh_host_key, every_kind_of_known_key_is_asked_for_and_accepted) {
 
 TEST(ssh_host_key, changed_or_unknown_key_is_refused_before_any_login) {
   ssh_server server({"host_keys=ed25519"});
-  for (const auto& known : {entry(server, "stranger"), entry(server, "locked_key"),
-                            entry(server, "host_ed25519", "[127.0.0.1]:1"), std::string()})
+  const auto denied = "Denied establishing ssh session: ";
+  const auto changed = denied + std::string("the host key differs from the one in ");
+  const auto unknown = denied + std::string("the host is not in ");
+  const std::pair<std::string, std::string> rows[] = {
+      {entry(server, "stranger"), changed},
+      {entry(server, "locked_key"), changed},
+      {entry(server, "host_ed25519", "[127.0.0.1]:1"), unknown},
+      {"", unknown},
+  };
+  for (const auto& [known, reason] : rows) {
     EXPECT_EQ(connect_knowing(server, known), WEXAE_PEER_NOT_VERIFIED) << known;
+    EXPECT_EQ(server.client.error(), reason + server.file("known")) << known;
+  }
   EXPECT_THAT(read_file(server["log"]), Not(HasSubstr("tester")));
 }
 

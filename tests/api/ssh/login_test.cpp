@@ -1,4 +1,5 @@
 #include "ssh_server.h"
+#include "support/scripted_server.h"
 
 namespace test {
 namespace {
@@ -57,6 +58,32 @@ TEST(ssh_login, by_keyboard_interactive) {
   server.client.set(WEXAOPT_SSH_AUTH_TYPES, WEXASSH_AUTH_KEYBOARD)
       .set(WEXAOPT_PASSWORD, server["password"]);
   expect_round_trips(server, "Initialized keyboard interactive authentication");
+}
+
+TEST(ssh_login, offers_no_key_to_a_host_that_a_redirect_chose) {
+  ssh_server server;
+  auto& client = server.client;
+  const scripted_server redirect(
+      http_reply("", "302 Found", "Location: " + server.put("file", "bytes") + "\r\n"));
+  client.set(WEXAOPT_FOLLOWLOCATION, 1L).set(WEXAOPT_REDIR_PROTOCOLS_STR, "sftp");
+  const auto offers_no_key = [&] {
+    const auto before = read_file(server["log"]).size();
+    EXPECT_EQ(client.set(WEXAOPT_UNRESTRICTED_AUTH, 0L).perform(redirect.url()),
+              WEXAE_LOGIN_DENIED);
+    EXPECT_THAT(read_file(server["log"]).substr(before), Not(HasSubstr("publickey")));
+  };
+  for (const bool agent : {false, true}) {
+    if (agent) {
+      setenv("SSH_AUTH_SOCK", server["agent"].c_str(), 1);
+      client.set(WEXAOPT_SSH_AUTH_TYPES, WEXASSH_AUTH_AGENT);
+    }
+    offers_no_key();
+    // Nor does it get a connection that logged in with one.
+    ASSERT_EQ(client.perform(server.url("file")), WEXAE_OK) << agent;
+    offers_no_key();
+    EXPECT_EQ(client.set(WEXAOPT_UNRESTRICTED_AUTH, 1L).perform(redirect.url()), WEXAE_OK) << agent;
+    EXPECT_EQ(client.body, "bytes");
+  }
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "ssh_server.h"
@@ -77,6 +79,46 @@ TEST(sftp, lists_a_directory) {
   EXPECT_EQ(client.set(WEXAOPT_DIRLISTONLY, 1L).perform(), WEXAE_OK);
   EXPECT_THAT("\n" + client.body, HasSubstr("\nlink\n"));
   EXPECT_EQ(client.perform(server.url("missing/")), WEXAE_REMOTE_FILE_NOT_FOUND);
+}
+
+TEST(sftp, lists_long_entries_whole) {
+  ssh_server server;
+  auto& client = server.client;
+  // OpenSSH's server cuts long entries at 1023 bytes, but not paths or the targets of links.
+  std::string directory;
+  for (int level = 0; level < 6; ++level)
+    directory += std::string(200, 'd') + "/";
+  const auto target = "/" + std::string(3000, 't');
+  server.put(directory + "file", "");
+  std::filesystem::create_symlink(target, server.path(directory + "far"));
+  std::filesystem::create_symlink("near", server.path(directory + "link"));
+  EXPECT_EQ(client.perform(server.url(directory)), WEXAE_OK) << client.error();
+  EXPECT_THAT(client.body, HasSubstr(" far -> " + target + "\n"));
+  EXPECT_THAT(client.body, HasSubstr(" link -> near\n"));
+  EXPECT_THAT(client.body, HasSubstr(" file\n"));
+
+  // Another server's entries may be longer, and are all listed, in full lines or by name.
+  const std::string owner(3000, 'o');
+  ssh_server other({"owner=" + owner}, "asyncssh_server");
+  const std::vector<std::string> names = {".", "..", "a", "b", "c"};
+  for (const auto& name : names)
+    if (name[0] != '.')
+      other.put("dir/" + name, "");
+  for (const bool names_only : {false, true}) {
+    auto& lister = other.client;
+    ASSERT_EQ(lister.set(WEXAOPT_DIRLISTONLY, long{names_only}).perform(other.url("dir/")),
+              WEXAE_OK)
+        << lister.error();
+    std::vector<std::string> listed;
+    for (std::size_t start = 0, end; (end = lister.body.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const auto line = lister.body.substr(start, end - start);
+      EXPECT_EQ(line.find(owner) != std::string::npos, !names_only) << line.substr(0, 80);
+      listed.push_back(line.substr(line.rfind(' ') + 1));
+    }
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed, names) << names_only;
+  }
 }
 
 TEST(sftp, runs_quote_commands_around_the_transfer) {
