@@ -113,6 +113,16 @@ def test_each_request_carries_one_etag(wexa, server):
     assert wexa("--etag-save", "-", url).stdout == b'"v2"\nbody'
 
 
+def test_only_the_first_line_of_the_etag_file_is_read(wexa, server):
+    Path("tag").write_bytes(b'"v1"\r\n"v2"\n')
+    Path("long").write_bytes(b"x" * (64 * 1024 + 1) + b"\n")
+    for name, condition in [("tag", '"v1"'), ("long", '""'), ("/dev/zero", '""')]:
+        errors = wexa("--no-progress-meter", "--etag-compare", name, server.url()).stderr
+        assert server.requests.pop().headers.get_all("If-None-Match") == [condition]
+        warned = f"Warning: --etag-compare: the first line of {name} is longer than 65536 bytes\n"
+        assert errors == ("" if name == "tag" else warned)
+
+
 def test_a_resume_offset_belongs_to_its_own_file(wexa, server):
     Path("out").write_text("ab")
     url = server.on("/rest", response(b"cd", 206, ["Content-Range: bytes 2-3/4"]))
