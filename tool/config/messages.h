@@ -49,4 +49,8 @@ void tool_usage_hint(std::FILE* out, wexax::format_string<Args...> format, const
 /// Sends the messages to a file from now on, or with "-" to standard output.
 void stderr_redirect(global_config& global, const std::string& name);
 
+/// Makes the file that --stderr named its owner's alone, as a trace that goes there would hold
+/// passwords. Warns and answers false when that cannot be done.
+bool make_error_stream_private(const global_config& global);
+
 } // namespace tool
