@@ -6,6 +6,17 @@
 
 namespace tool {
 
+std::string shown_text(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text)
+    if (wexax::is_control_or_delete(c))
+      wexax::append_format(shown, "\\x%02x", static_cast<unsigned char>(c));
+    else
+      shown += c;
+  return shown;
+}
+
 std::string wrap_message(std::string_view prefix, std::string_view text, std::size_t columns) {
   // A terminal with no room beside the prefix is left to do its own wrapping.
   const std::size_t width = columns > prefix.size() ? columns - prefix.size() : text.size();
