@@ -69,7 +69,8 @@ WEXAcode run_operations(global_config& global) {
     return run_transfers(global, nullptr);
   source_generator generator;
   const WEXAcode result = run_transfers(global, &generator);
-  generator.write_generated_source(global);
+  if (!generator.write_generated_source(global) && !result)
+    return WEXAE_WRITE_FAILED;
   return result;
 }
 

@@ -28,6 +28,11 @@ constexpr bool is_ascii(char c) {
 constexpr bool is_control(char c) {
   return static_cast<unsigned char>(c) < ' ';
 }
+/// A control byte or DEL: what a terminal or a file name should not get from outside.
+constexpr bool is_control_or_delete(char c) {
+  constexpr char delete_byte = 0x7f;
+  return is_control(c) || c == delete_byte;
+}
 constexpr bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }

@@ -77,8 +77,9 @@ def test_standard_input_goes_whole_into_every_request(wexa, server, mode, piped)
     with open("input", "rb", buffering=0) as file:
         file.seek(4)
         source = {"input": BINARY} if piped else {"stdin": file}
-        wexa(*mode, "-LF", "in=@-;encoder=base64", server.url("/[1-2]"), **source)
-    assert [summary(*form_parts(request)) for request in server.requests] == [("in", "-", BINARY)] * 3
+        wexa(*mode, "-LF", "q=<-", "-F", "in=@-;encoder=base64", server.url("/[1-2]"), **source)
+    sent = [[*map(summary, form_parts(request))] for request in server.requests]
+    assert sent == [[("q", None, BINARY), ("in", "-", BINARY)]] * 3
 
 
 @pytest.mark.parametrize("field, status", [("a", 2), ("a=@missing", 26), ("a=b;encoder=rot13", 43)])

@@ -67,6 +67,18 @@ def test_half_a_file_is_completed_in_either_direction(wexa, site):
     assert local.stat().st_mtime == 1e9
 
 
+@on("ftp")
+def test_a_local_file_that_nothing_came_into_keeps_its_time(wexa, site):
+    local, remote = pathlib.Path("file"), site.root / "file"
+    remote.write_bytes(CONTENT[:1000])
+    os.utime(remote, (1e9, 1e9))
+    for content, condition in [(b"newer", ["-z", local]), (CONTENT[:1000], ["-C", "-"])]:
+        local.write_bytes(content)
+        os.utime(local, (2e9, 2e9))
+        wexa(*site.options, "-R", *condition, "-o", local, f"{site.url}/file")
+        assert (local.read_bytes(), local.stat().st_mtime) == (content, 2e9)
+
+
 @on("ftp", "sftp")
 def test_crlf_reaches_the_stored_file(wexa, site):
     pathlib.Path("lines").write_bytes(b"one\ntwo\r\nthree\n")

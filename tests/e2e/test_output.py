@@ -56,6 +56,25 @@ def test_only_a_success_replaces_a_file(wexa, server):
     assert files() == {}
 
 
+def test_only_a_file_that_the_transfer_wrote_takes_the_remote_time(wexa, server):
+    local_time, remote = 1_577_836_800, ["Last-Modified: Mon, 01 Jan 2001 00:00:00 GMT"]
+    Path("tag").write_text('"v1"\n')
+    untouched = [
+        (["-z", "out"], response(b"older", headers=remote), 0),
+        (["--etag-compare", "tag"], response(status=304, headers=remote), 0),
+        (["-C", "-"], response(status=416, headers=[*remote, "Content-Range: bytes */3"]), 0),
+        (["-f"], response(b"gone", 404, headers=remote), 22),
+    ]
+    for number, (options, answer, status) in enumerate(untouched):
+        Path("out").write_text("old")
+        os.utime("out", (local_time, local_time))
+        wexa("-R", *options, "-o", "out", server.on(f"/{number}", answer), status=status)
+        assert (Path("out").read_text(), Path("out").stat().st_mtime) == ("old", local_time), options
+
+    wexa("-R", "-o", "out", server.on("/whole", response(b"new", headers=remote)))
+    assert Path("out").stat().st_mtime == 978_307_200
+
+
 def test_no_clobber_numbers_the_new_file(wexa, server):
     Path("out").write_text("old")
     Path("out.1").mkdir()
@@ -67,6 +86,23 @@ def test_no_clobber_numbers_the_new_file(wexa, server):
         Path(f"out.{number}").touch()
     errors = wexa("--no-clobber", server.url(), "-o", "out", status=23).stderr
     assert "Warning: Failed to open the file out: File exists" in errors
+
+
+def test_the_reason_why_a_file_cannot_be_made_comes_with_the_error(wexa, server):
+    Path("adir").mkdir()
+    Path("taken").touch()
+    long_name = "n" * 300
+    cases = [
+        (["-o", "adir", server.url()], "adir: Is a directory"),
+        (["-OJ", server.on("/adir", attachment("adir"))], "adir: Is a directory"),
+        (["-OJ", server.on("/taken", attachment("taken"))], "taken: File exists"),
+        (["-o", long_name, server.url()], f"{long_name}: File name too long"),
+    ]
+    for arguments, reason in cases:
+        errors = wexa("-sS", *arguments, status=23).stderr.splitlines()
+        assert errors[0] == f"Warning: Failed to open the file {reason}"
+        assert errors[1].startswith("wexa: (23) ")
+        assert wexa("-s", *arguments, status=23).stderr == ""
 
 
 def test_a_name_from_the_server_stays_in_the_directory_and_replaces_nothing(wexa, server):
@@ -81,6 +117,22 @@ def test_a_name_from_the_server_stays_in_the_directory_and_replaces_nothing(wexa
     assert files() == {"name": "old", "name.1": "new", "nameless": "new"}
     wexa("-OJ", "--clobber", url)
     assert files()["name"] == "new"
+
+
+def test_no_control_byte_from_outside_reaches_a_file_name_or_the_terminal(wexa, server):
+    url = server.on("/evil", attachment("x\x1b]0;PWNED\x07\x7f.txt"))
+    wexa("-OJ", url)
+    assert files() == {"x_]0;PWNED__.txt": "new"}
+    errors = wexa("-sS", "-OJ", url, status=23).stderr
+    assert errors.startswith("Warning: Failed to open the file x_]0;PWNED__.txt: File exists\n")
+
+    errors = wexa("-sS", "-o", "a\x1b]0;T\x07/b", server.url(), status=23).stderr
+    assert errors.startswith("Warning: Failed to open the file a\\x1b]0;T\\x07/b: No such file")
+    errors = wexa("-sS", "--unix-socket", "/\x1b[2J" + "x" * 200, server.url(), status=6).stderr
+    assert errors.startswith("wexa: (6) Unix socket path too long: '/\\x1b[2Jxxx")
+    glob = server.url("/[")
+    errors = wexa("-sS", glob + "\x1b", status=3).stderr
+    assert errors.endswith(f" in URL position {len(glob) + 1}:\n{glob}\\x1b\n{' ' * len(glob)}^\n")
 
 
 @pytest.mark.parametrize("mode", [[], ["-Z", "--parallel-max", "1"]])
@@ -111,6 +163,16 @@ def test_each_request_carries_one_etag(wexa, server):
     wexa("--etag-save", "tag", server.on("/gone", response(status=404, headers=["ETag: x"])))
     assert files() == {"tag": '"v2"\n'}
     assert wexa("--etag-save", "-", url).stdout == b'"v2"\nbody'
+
+
+def test_only_the_first_line_of_the_etag_file_is_read(wexa, server):
+    Path("tag").write_bytes(b'"v1"\r\n"v2"\n')
+    Path("long").write_bytes(b"x" * (64 * 1024 + 1) + b"\n")
+    for name, condition in [("tag", '"v1"'), ("long", '""'), ("/dev/zero", '""')]:
+        errors = wexa("--no-progress-meter", "--etag-compare", name, server.url()).stderr
+        assert server.requests.pop().headers.get_all("If-None-Match") == [condition]
+        warned = f"Warning: --etag-compare: the first line of {name} is longer than 65536 bytes\n"
+        assert errors == ("" if name == "tag" else warned)
 
 
 def test_a_resume_offset_belongs_to_its_own_file(wexa, server):

@@ -114,16 +114,33 @@ def test_generated_source_with_a_password_is_for_its_owner_only(wexa, server):
     assert Path("main.c").stat().st_mode & 0o777 == 0o600
 
 
-@pytest.mark.parametrize("option", ["--libwexa", "--trace", "--trace-ascii"])
+@pytest.mark.parametrize("option", [["--libwexa"], ["--trace"], ["--trace-ascii"], ["-v", "--stderr"]])
 def test_files_with_the_passwords_sent_become_their_owners_only(wexa, server, option):
     Path("old").write_text("from before")
     Path("old").chmod(0o644)
     for name in ["new", "old"]:
-        wexa(option, name, "-su", "me:secret", server.url())
+        wexa(*option, name, "-su", "me:secret", server.url())
         assert Path(name).stat().st_mode & 0o777 == 0o600
         assert "from before" not in Path(name).read_text()
-    wexa(option, "/dev/null", "-s", server.url())
+    wexa(*option, "/dev/null", "-s", server.url())
     assert Path("/dev/null").stat().st_mode & 0o777 == 0o666
+
+    wexa("--stderr", "messages", "-s", server.url())
+    assert Path("messages").stat().st_mode & 0o777 == 0o666 & ~current_umask()
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+def test_a_program_that_cannot_be_written_is_an_error(wexa, server, refused_url):
+    for name, error in [("no/dir/main.c", "open no/dir/main.c to write"), ("/dev/full", "write")]:
+        assert wexa("-s", "--libwexa", name, server.url(), status=23).stderr == ""
+        errors = wexa("-sS", "--libwexa", name, server.url(), status=23).stderr
+        assert errors.startswith(f"wexa: Failed to {error} libwexa code")
+    wexa("-s", "--libwexa", "no/dir/main.c", refused_url, status=7)
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="needs root to run the command as another user")

@@ -39,6 +39,7 @@ struct global_config {
 
   // All that reading the options touches of the process, so that a test can stand in for it.
   std::FILE* tool_stderr = stderr;
+  optional_text stderr_file; ///< The file that --stderr named, once the messages go there.
   std::FILE* standard_input = stdin;
   std::FILE* (*open_file)(const char* path, const char* mode) = std::fopen;
 

@@ -56,6 +56,18 @@ param_result read_file_text(std::string& text, std::FILE* file) {
   return result;
 }
 
+line_status read_first_line(std::string& line, std::FILE* file, std::size_t limit) {
+  for (int c = 0; (c = std::getc(file)) != EOF && c != '\n';) {
+    if (line.size() == limit)
+      return line_status::too_long;
+    line += static_cast<char>(c);
+  }
+  if (std::ferror(file))
+    return line_status::failed;
+  join_lines(line);
+  return line_status::ok;
+}
+
 param_result read_named_file(const global_config& global, std::string_view name,
                              std::string& content, param_result (*read)(std::string&, std::FILE*)) {
   const stream file = open_input(global, name);

@@ -27,6 +27,12 @@ param_result read_file_bytes(std::string& bytes, std::FILE* file);
 param_result read_file_text(std::string& text, std::FILE* file);
 void join_lines(std::string& text);
 
+enum class line_status { ok, too_long, failed };
+
+/// Reads up to the first line end, or the end of the file, without the line end or any NUL or CR.
+/// A line of more than `limit` bytes is read no further, and is too long.
+line_status read_first_line(std::string& line, std::FILE* file, std::size_t limit);
+
 /// Opens and reads a file, and reports one that cannot be opened.
 param_result read_named_file(const global_config& global, std::string_view name,
                              std::string& content,

@@ -6,6 +6,17 @@
 
 namespace tool {
 
+std::string shown_text(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text)
+    if (wexax::is_control_or_delete(c))
+      wexax::append_format(shown, "\\x%02x", static_cast<unsigned char>(c));
+    else
+      shown += c;
+  return shown;
+}
+
 std::string wrap_message(std::string_view prefix, std::string_view text, std::size_t columns) {
   // A terminal with no room beside the prefix is left to do its own wrapping.
   const std::size_t width = columns > prefix.size() ? columns - prefix.size() : text.size();
@@ -33,6 +44,7 @@ void tool_usage_hint(std::FILE* out) {
 void stderr_redirect(global_config& global, const std::string& name) {
   if (name == standard_stream_name) {
     global.tool_stderr = stdout;
+    global.stderr_file.reset();
     return;
   }
   // A failed freopen() closes the stream, so try the name first.
@@ -40,8 +52,18 @@ void stderr_redirect(global_config& global, const std::string& name) {
     tool_warning(global, "Failed to open %s", name);
     return;
   }
-  if (std::freopen(name.c_str(), "w", stderr))
+  if (std::freopen(name.c_str(), "w", stderr)) {
     global.tool_stderr = stderr;
+    global.stderr_file = name;
+  }
+}
+
+bool make_error_stream_private(const global_config& global) {
+  if (!global.stderr_file || global.tool_stderr != stderr ||
+      make_private(::fileno(global.tool_stderr)))
+    return true;
+  tool_warning(global, "Failed to make %s private, the trace is left out", *global.stderr_file);
+  return false;
 }
 
 } // namespace tool

@@ -47,4 +47,8 @@ private:
   std::unique_ptr<std::FILE, closer> file_;
 };
 
+/// Lets only the owner read and write a regular file that is open as `fd`; leaves a device or a
+/// pipe alone. Tells whether the file is so now, with errno set when not.
+bool make_private(int fd);
+
 } // namespace tool

@@ -23,12 +23,21 @@ std::optional<stdin_extent> regular_file_extent(std::FILE* file) {
   return stdin_extent{origin, std::max<wexa_off_t>(status.st_size - origin, 0)};
 }
 
-bool attach_stdin(const global_config& global, form_node& node) {
+bool attach_stdin(const global_config& global, form_tree& form, form_node& node) {
   node.kind = node.kind == form_kind::file ? form_kind::stdin_file : form_kind::stdin_contents;
   node.data.clear();
   node.unread_stdin = regular_file_extent(global.standard_input);
-  if (node.unread_stdin || !failed(read_file_bytes(node.data, global.standard_input)))
+  if (node.unread_stdin)
     return true;
+  // A pipe gives its bytes once, and each part that names it sends them all.
+  if (form.stdin_bytes) {
+    node.data = *form.stdin_bytes;
+    return true;
+  }
+  if (!failed(read_file_bytes(node.data, global.standard_input))) {
+    form.stdin_bytes = node.data;
+    return true;
+  }
   if (!node.data.empty()) {
     tool_warning(global, "error while reading standard input");
     return false;
@@ -37,19 +46,20 @@ bool attach_stdin(const global_config& global, form_node& node) {
   return true;
 }
 
-std::optional<form_node> parse_file(const global_config& global, std::string_view& value,
-                                    form_kind kind, value_end end) {
+std::optional<form_node> parse_file(const global_config& global, form_tree& form,
+                                    std::string_view& value, form_kind kind, value_end end) {
   auto node = form_param_part(global, value, kind, end);
-  if (node && node->data == standard_stream_name && !attach_stdin(global, *node))
+  if (node && node->data == standard_stream_name && !attach_stdin(global, form, *node))
     return std::nullopt;
   return node;
 }
 
 /// One file, or a group of several.
-std::optional<form_node> parse_file_list(const global_config& global, std::string_view value) {
+std::optional<form_node> parse_file_list(const global_config& global, form_tree& form,
+                                         std::string_view value) {
   form_node group;
   do {
-    auto file = parse_file(global, value, form_kind::file, value_end::comma);
+    auto file = parse_file(global, form, value, form_kind::file, value_end::comma);
     if (!file)
       return std::nullopt;
     group.children.push_back(std::move(*file));
@@ -57,11 +67,12 @@ std::optional<form_node> parse_file_list(const global_config& global, std::strin
   return std::move(group.children.size() == 1 ? group.children.front() : group);
 }
 
-std::optional<form_node> parse_value(const global_config& global, std::string_view value) {
+std::optional<form_node> parse_value(const global_config& global, form_tree& form,
+                                     std::string_view value) {
   if (consume(value, '@'))
-    return parse_file_list(global, value);
+    return parse_file_list(global, form, value);
   if (consume(value, '<'))
-    return parse_file(global, value, form_kind::file_contents, value_end::none);
+    return parse_file(global, form, value, form_kind::file_contents, value_end::none);
   return form_param_part(global, value,
                          value.starts_with('(') ? form_kind::group : form_kind::data);
 }
@@ -100,7 +111,7 @@ bool form_parse(const global_config& global, std::string_view argument, form_tre
   }
 
   auto node = literal ? form_node{.kind = form_kind::data, .data = std::string(*value)}
-                      : parse_value(global, *value);
+                      : parse_value(global, form, *value);
   if (!node)
     return false;
   if (!name.empty())

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "config/handles.h"
+#include "config/messages.h"
 #include "wexax/format.h"
 #include "wexax/number.h"
 #include "wexax/scan.h"
@@ -228,9 +229,11 @@ std::optional<url_glob> glob_expand(std::string_view pattern, std::FILE* errors)
     return std::move(*glob);
   if (errors) {
     const auto& error = std::get<glob_error>(parsed);
+    // The caret stands under the same character of the URL as shown.
+    const std::size_t column = shown_text(pattern.substr(0, error.position - 1)).size();
     const wexax::fixed_text<error_text_capacity> text("%s in URL position %zu:\n%s\n%*s^",
-                                                      error.text, error.position, pattern,
-                                                      error.position - 1, "");
+                                                      error.text, error.position,
+                                                      shown_text(pattern), column, "");
     wexax::print(errors, "wexa: (%d) %s\n", WEXAE_BAD_URL, text);
   }
   return std::nullopt;

@@ -77,15 +77,20 @@ std::string source_generator::program_text() const {
   return text.append(program_tail);
 }
 
-void source_generator::write_generated_source(const global_config& global) const {
+bool source_generator::write_generated_source(const global_config& global) const {
   const std::string& name = *global.libwexa_file;
   // The program holds the passwords and pass phrases of the command line.
   auto file =
       name == standard_stream_name ? stream::borrow(stdout) : stream::create_private(name.c_str());
-  if (!file)
-    tool_warning(global, "Failed to open %s to write libwexa code", name);
-  else if (!file.write(program_text()) || !file.flush() || !file.close())
-    tool_warning(global, "Failed to write libwexa code to %s", name);
+  if (!file) {
+    tool_error(global, "Failed to open %s to write libwexa code", name);
+    return false;
+  }
+  if (!file.write(program_text()) || !file.flush() || !file.close()) {
+    tool_error(global, "Failed to write libwexa code to %s", name);
+    return false;
+  }
+  return true;
 }
 
 } // namespace tool

@@ -32,8 +32,8 @@ public:
 
   std::string program_text() const;
 
-  /// Writes the program to the file that --libwexa names, or warns that it cannot.
-  void write_generated_source(const global_config& global) const;
+  /// Writes the program to the file that --libwexa names. Reports a failure.
+  [[nodiscard]] bool write_generated_source(const global_config& global) const;
 
 private:
   void record_remarks(source_lines::list remarks);

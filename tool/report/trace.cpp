@@ -86,7 +86,10 @@ std::string dump_text(std::string_view label, WEXAdebugtype type, std::string_vi
 void tracer::write(WEXA* handle, WEXAdebugtype type, std::string_view piece) {
   if (static_cast<std::size_t>(type) >= std::size(piece_kinds))
     return;
-  const stream out = stream::borrow(destination());
+  std::FILE* file = destination();
+  if (!file)
+    return;
+  const stream out = stream::borrow(file);
   const std::string label = line_label(handle);
   if (global_.trace_type != trace_format::plain) {
     out.write(dump_text(label, type, piece, global_.trace_type == trace_format::binary));
@@ -102,7 +105,7 @@ void tracer::write(WEXA* handle, WEXAdebugtype type, std::string_view piece) {
 }
 
 std::FILE* tracer::destination() {
-  if (!trace_stream_) {
+  if (!trace_stream_ && !trace_refused_) {
     const std::string& name = *global_.trace_dump;
     if (name == standard_stream_name)
       trace_stream_ = stream::borrow(stdout);
@@ -111,7 +114,9 @@ std::FILE* tracer::destination() {
     if (!trace_stream_) {
       if (name != error_stream_name)
         tool_warning(global_, "Failed to open %s, the trace goes to the error output", name);
-      trace_stream_ = stream::borrow(global_.tool_stderr);
+      trace_refused_ = !make_error_stream_private(global_);
+      if (!trace_refused_)
+        trace_stream_ = stream::borrow(global_.tool_stderr);
     }
   }
   return trace_stream_.get();

@@ -27,6 +27,7 @@ private:
   stream trace_stream_;
   bool trace_mid_line_ = false;
   bool trace_data_noted_ = false;
+  bool trace_refused_ = false; ///< The error stream is a file that others could read.
 };
 
 } // namespace tool

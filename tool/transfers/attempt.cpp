@@ -14,7 +14,8 @@ constexpr long first_http_error_status = 400;
 void print_error_line(const transfer_item& item, WEXAcode result) {
   std::FILE* out = item.global.tool_stderr;
   const char* text = item.error_buffer[0] ? item.error_buffer.data() : wexa_easy_error_text(result);
-  wexax::print(out, "%s", wexax::format("wexa: (%d) %s\n", result, text));
+  // The library's text may quote what the server answered.
+  wexax::print(out, "%s", wexax::format("wexa: (%d) %s\n", result, shown_text(text)));
   if (result == WEXAE_PEER_NOT_VERIFIED)
     wexax::print(out,
                  "More details here: %s\n\n"
@@ -102,7 +103,8 @@ WEXAcode close_output(transfer_item& item, WEXAcode result) {
     if (result && item.config.remove_on_error)
       output.remove();
   }
-  if (!result && item.config.remote_time)
+  // A file that the transfer left alone keeps its own time, or the next -z would be misled.
+  if (!result && item.config.remote_time && output.was_written())
     output.file_time_set(
         transfer_info<wexa_off_t>(item.handle.get(), WEXAINFO_FILE_TIME).value_or(-1));
   return result;

@@ -33,7 +33,7 @@ bool save_etag(const stream& out, std::string_view etag) {
 }
 
 bool name_output(transfer_item& item, std::string_view disposition) {
-  if (const std::string_view name = disposition_file_name(disposition); !name.empty()) {
+  if (const std::string name = disposition_file_name(disposition); !name.empty()) {
     if (item.output.is_open())
       return false;
     item.output.set_name_from_header(name);

@@ -1,5 +1,7 @@
 #include "transfers/header_values.h"
 
+#include <algorithm>
+
 #include "wexax/scan.h"
 
 namespace tool {
@@ -11,12 +13,15 @@ std::optional<std::string_view> value_after(std::string_view label, std::string_
   return line.substr(label.size());
 }
 
-std::string_view file_name_at(std::string_view text) {
+std::string file_name_at(std::string_view text) {
   const bool quoted = text.starts_with('"') || text.starts_with('\'');
   const std::string_view end = quoted ? wexax::take(text, 1) : ";";
   std::string_view name = wexax::take_until(text, end);
   name.remove_prefix(name.find_last_of("/\\") + 1);
-  return wexax::take_until(name, {"\r\n\0", 3});
+  std::string file_name(wexax::take_until(name, {"\r\n\0", 3}));
+  // Neither the file system nor a later message that names the file may meet a control byte.
+  std::ranges::replace_if(file_name, wexax::is_control_or_delete, '_');
+  return file_name;
 }
 
 } // namespace
@@ -29,7 +34,7 @@ std::optional<std::string_view> disposition_value(std::string_view line) {
   return value_after("Content-Disposition:", line);
 }
 
-std::string_view disposition_file_name(std::string_view value) {
+std::string disposition_file_name(std::string_view value) {
   while (!value.empty()) {
     wexax::take_while(value, [](char c) { return !wexax::is_alpha(c); });
     if (wexax::consume(value, "filename="))

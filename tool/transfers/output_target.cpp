@@ -29,6 +29,13 @@ wexax::unique_fd create_exclusively(const std::string& name) {
   return wexax::unique_fd(fd);
 }
 
+/// Why a file could not be made: an exclusive creation finds a directory as it finds a file.
+int creation_error(const std::string& name, int error) {
+  struct stat status {};
+  return error == EEXIST && ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? EISDIR
+                                                                                          : error;
+}
+
 /// A terminal or the null device, where a failed attempt leaves nothing that could pass for data.
 bool is_device(std::FILE* file) {
   struct stat status {};
@@ -80,12 +87,14 @@ bool output_target::create_output_file() {
       policy == clobber_policy::always ||
       (policy == clobber_policy::unless_named_by_server && !name_from_header_);
   std::FILE* file = may_overwrite ? std::fopen(wanted_name.c_str(), "wb") : create_new_file();
-  if (file)
-    adopt(file);
-  else
-    tool_warning(config_.global, "Failed to open the file %s: %s", wanted_name,
-                 std::strerror(errno));
-  return is_open();
+  if (!file) {
+    tool_warning_for_error(config_.global, "Failed to open the file %s: %s", wanted_name,
+                           std::strerror(creation_error(wanted_name, errno)));
+    return false;
+  }
+  adopt(file);
+  written_ = true;
+  return true;
 }
 
 /// With --no-clobber, a name that is taken gets the first free number.
@@ -131,8 +140,10 @@ bool output_target::write_body(std::string_view bytes) {
 }
 
 bool output_target::put(std::string_view bytes) {
-  if (name_)
+  if (name_) {
+    written_ = written_ || !bytes.empty();
     return stream_.write(bytes);
+  }
   if (holding_ && held_.size() + bytes.size() <= held_back_limit) {
     held_.append(bytes);
     return true;

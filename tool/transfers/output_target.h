@@ -29,6 +29,8 @@ public:
   bool is_terminal() const;
   /// The bytes of body that this attempt has written, or holds back.
   wexa_off_t bytes() const { return bytes_; }
+  /// Whether this transfer made the file or wrote into it, so that it is the server's copy.
+  bool was_written() const { return written_; }
   /// Whether hold_back() would take effect: this is standard output, and the attempt has not
   /// written to it yet.
   bool may_hold_back() const { return !name_ && !holding_ && sent_ == 0; }
@@ -78,6 +80,7 @@ private:
   stream stream_ = stream::borrow(stdout);
   wexa_off_t bytes_ = 0;
   wexa_off_t initial_size_ = 0;
+  bool written_ = false;
 
   // Standard output
   shared_output::writer shared_{standard_output()};

@@ -15,6 +15,8 @@ namespace tool {
 namespace {
 
 constexpr wexa_off_t resume_at_remote_size = -1;
+/// Far more than any server's ETag.
+constexpr std::size_t max_etag_size = 64 * 1024;
 
 /// Tells whether the environment gave the CA directory.
 bool take_ca_from_environment(operation_config& config) {
@@ -43,8 +45,14 @@ WEXAcode add_etag_condition(const operation_config& config, string_list& headers
     tool_error(config.global, "Failed to open %s", *config.etag_compare);
     return WEXAE_READ_FAILED;
   }
+  // Only the first line is read, so that a device or a huge file takes no time and no memory.
   std::string etag;
-  if (!file || failed(read_file_text(etag, file.get())) || etag.empty())
+  const line_status status =
+      file ? read_first_line(etag, file.get(), max_etag_size) : line_status::failed;
+  if (status == line_status::too_long)
+    tool_warning(config.global, "--etag-compare: the first line of %s is longer than %zu bytes",
+                 *config.etag_compare, max_etag_size);
+  if (status != line_status::ok || etag.empty())
     etag = "\"\"";
   for (const char* header : config.headers)
     headers.append(header);

@@ -109,6 +109,7 @@ TEST(header_values, a_file_name_from_the_server_has_no_directory) {
       {" filename=\"..\\x\r\n", "x"},
       {" filename=\"dir/\"\r\n", ""},
       {" attachment; filename*=UTF-8''a; myfilename=b\r\n", ""},
+      {" filename=\"x\x1b]0;T\x07\x7f\t\xc3\xa9\"\r\n", "x_]0;T___\xc3\xa9"},
   };
   for (const auto& [value, name] : cases)
     EXPECT_EQ(disposition_file_name(value), name) << value;
