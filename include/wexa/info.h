@@ -86,7 +86,7 @@ typedef WEXA_ENUM(WEXAinfo) {
   WEXAINFO_TIME_NAMELOOKUP = 0x600033,    /* until the name was resolved */
   WEXAINFO_TIME_CONNECT = 0x600034,       /* until the socket was connected */
   WEXAINFO_TIME_PRETRANSFER = 0x600035,   /* until the request was under way */
-  WEXAINFO_TIME_STARTTRANSFER = 0x600036, /* until the first byte came */
+  WEXAINFO_TIME_STARTTRANSFER = 0x600036, /* until the answer began: with FTP and SSH, the file */
   WEXAINFO_TIME_REDIRECT = 0x600037,      /* until the last request began */
   WEXAINFO_TIME_APPCONNECT = 0x600038,    /* until the TLS or SSH handshake was done */
   WEXAINFO_RETRY_AFTER = 0x600039,        /* seconds, from the response's Retry-After */

@@ -23,7 +23,6 @@ void disconnect_protocol(WEXA& transfer, connection& conn, bool dead) noexcept {
 
 /// One step of both chains' shutdown. Tells whether it is over, which it also is after a failure.
 bool shut_down_filters(WEXA& transfer, connection& conn) noexcept {
-  const attachment attached(transfer, conn);
   bool failed = false;
   bool all_done = true;
   for (const socket_index index : both_indexes) {
@@ -38,22 +37,52 @@ bool shut_down_filters(WEXA& transfer, connection& conn) noexcept {
 
 } // namespace
 
+/// The protocol has the peer's last word before the filters say theirs.
+conn_closer::stage conn_closer::shut_down(WEXA& transfer, connection& conn) noexcept {
+  const attachment attached(transfer, conn);
+  bool answered = false;
+  if (catch_out_of_memory(WEXAE_OUT_OF_MEMORY, [&] {
+        return conn.handler->disconnect_continue(transfer, conn, answered);
+      }))
+    answered = true;
+  if (!answered)
+    return stage::protocol;
+  return shut_down_filters(transfer, conn) ? stage::over : stage::filters;
+}
+
 conn_closer::conn_closer(multi_handle* multi) : multi_(multi) {
   admin_.internal = true;
   admin_.host = multi;
 }
 
-void conn_closer::adopt_settings(const settings& set) {
+void conn_closer::adopt_settings(const WEXA& transfer) {
+  const settings& set = transfer.set;
   admin_.set.timeout = set.timeout;
   admin_.set.response_timeout = set.response_timeout;
   admin_.set.no_signal = set.no_signal;
+  // So that the farewells show where the transfer's own commands do.
+  admin_.set.verbose = set.verbose;
+  admin_.set.error_stream = set.error_stream;
+  admin_.set.debug_function = set.debug_function;
+  admin_.set.debug_data = set.debug_data;
+  trace_source_ = &transfer;
+}
+
+void conn_closer::forget(const WEXA& transfer) noexcept {
+  if (trace_source_ != &transfer)
+    return;
+  admin_.set.verbose = false;
+  admin_.set.error_stream = stderr;
+  admin_.set.debug_function = nullptr;
+  admin_.set.debug_data = nullptr;
+  trace_source_ = nullptr;
 }
 
 void conn_closer::discard(WEXA& transfer, connection_ptr conn, bool dead) noexcept {
   // What the program has said on a connect-only connection is unknown, so no farewell would fit.
   const bool abrupt = dead || conn->connect_only;
   disconnect_protocol(transfer, *conn, abrupt);
-  if (abrupt || shut_down_filters(transfer, *conn) || !await_peer(*conn))
+  if (abrupt || shut_down(admin_, *conn) == stage::over || !await_peer(*conn))
     return destroy(transfer, conn.release());
 
   const std::size_t limit = multi_ ? multi_->limits.total : 0;
@@ -83,19 +112,44 @@ void conn_closer::perform(wexa_socket_t socket) noexcept {
 }
 
 void conn_closer::advance(connection& conn) noexcept {
-  if (shut_down_filters(admin_, conn) || !await_peer(conn))
+  if (shut_down(admin_, conn) == stage::over || !await_peer(conn))
     destroy(admin_, &conn);
 }
 
 void conn_closer::close_all() noexcept {
   if (!empty()) {
     const sigpipe_guard guard(admin_);
+    await_answers();
     for (connection& conn : closing_) {
-      shut_down_filters(admin_, conn);
+      shut_down(admin_, conn);
       destroy(admin_, &conn);
     }
   }
   timer_clear(admin_);
+}
+
+/// The one wait of the closer, for the owner's end: nothing else is left for it to hold up. A
+/// filter's farewell needs no answer, and its peer may never give one.
+void conn_closer::await_answers() noexcept {
+  ignore_out_of_memory([&] {
+    poll_fds awaited;
+    for (;;) {
+      awaited.clear();
+      std::optional<milliseconds> earliest;
+      for (connection& conn : closing_) {
+        const stage reached = shut_down(admin_, conn);
+        if (reached == stage::over) {
+          destroy(admin_, &conn);
+        } else if (reached == stage::protocol) {
+          awaited.add_pollset(sockets_of(conn));
+          const auto left = conn.shutdown_remaining_ms(socket_index::primary);
+          earliest = std::min(earliest.value_or(left), left);
+        }
+      }
+      if (!earliest || !poll(awaited.entries(), std::max(*earliest, 1ms)))
+        return;
+    }
+  });
 }
 
 void conn_closer::add_sockets(poll_fds& fds) {
@@ -111,18 +165,18 @@ bool conn_closer::await_peer(connection& conn) noexcept {
   });
 }
 
-/// The connections are listed in the order in which their time runs out.
+/// A farewell may have less time than those before it, so every connection is asked.
 void conn_closer::start_timer() noexcept {
-  if (empty()) {
-    timer_clear(admin_);
-    return;
-  }
   std::optional<milliseconds> earliest;
-  for (const socket_index index : both_indexes)
-    if (const auto left = closing_.head()->shutdown_remaining_ms(index); left != 0ms)
-      earliest = std::min(earliest.value_or(left), left);
+  const time_stamp now = clock_now();
+  for (const connection& conn : closing_)
+    for (const socket_index index : both_indexes)
+      if (const auto left = conn.shutdown_remaining_ms(index, now); left != 0ms)
+        earliest = std::min(earliest.value_or(left), left);
   if (earliest)
     timer_start(admin_, std::max(*earliest, 1ms), timer_id::run_now);
+  else
+    timer_clear(admin_);
 }
 
 void conn_closer::destroy(WEXA& transfer, connection* conn) noexcept {
@@ -139,6 +193,7 @@ void conn_closer::destroy(WEXA& transfer, connection* conn) noexcept {
 pollset conn_closer::sockets_of(connection& conn) {
   const attachment attached(admin_, conn);
   pollset sockets;
+  conn.handler->disconnect_getsock(admin_, conn, sockets);
   conn.adjust_pollset(admin_, sockets);
   return sockets;
 }

@@ -18,8 +18,11 @@ public:
 
   /// The transfer that stands in where a connection has none.
   WEXA& admin() { return admin_; }
-  /// Takes over the settings that bound a farewell.
-  void adopt_settings(const settings& set);
+  /// Takes over the settings that bound a farewell, and those that show it, from a transfer that
+  /// uses the pool.
+  void adopt_settings(const WEXA& transfer);
+  /// Lets go of what adopt_settings() took from a transfer that is about to be freed.
+  void forget(const WEXA& transfer) noexcept;
 
   /// Starts the end of a connection on behalf of `transfer`, which must have none. A connection
   /// that is `dead` is closed without a word.
@@ -28,13 +31,19 @@ public:
   void perform() noexcept;
   /// Advances the shutdown of the one connection that owns `socket`, if any does.
   void perform(wexa_socket_t socket) noexcept;
-  /// Gives every shutdown a last chance, without waiting.
+  /// Waits for the answers to the protocols' farewells as long as their clocks allow, and then
+  /// gives every shutdown a last chance.
   void close_all() noexcept;
 
   bool empty() const { return closing_.empty(); }
   void add_sockets(poll_fds& fds);
 
 private:
+  enum class stage { protocol, filters, over };
+
+  /// One step of a farewell, and where it stands after it.
+  stage shut_down(WEXA& transfer, connection& conn) noexcept;
+  void await_answers() noexcept;
   /// Registers what the connection waits for; false if that fails.
   bool await_peer(connection& conn) noexcept;
   /// One step of a shutdown; the connection is gone when it is over.
@@ -46,6 +55,7 @@ private:
 
   multi_handle* multi_;
   WEXA admin_;
+  const WEXA* trace_source_ = nullptr; ///< Whose trace settings the admin has, if anyone's.
   dlist<connection> closing_;
 };
 

@@ -36,12 +36,16 @@ void announce_end(WEXA& transfer, const connection& conn, bool dead) {
 
 } // namespace
 
+void conn_pool::forget(WEXA& transfer) noexcept {
+  locked(transfer, [&] { closer_.forget(transfer); });
+}
+
 void conn_pool::xfer_init(WEXA& transfer) {
   const share_lock lock(transfer, WEXASHARE_CONNECTIONS);
   transfer.id = next_transfer_id_++;
   transfer.state.last_connection_id = no_id;
   transfer.state.recent_connection_id = no_id;
-  closer_.adopt_settings(transfer.set);
+  closer_.adopt_settings(transfer);
 }
 
 bool conn_pool::reuse(WEXA& transfer, std::string_view destination,

@@ -25,6 +25,8 @@ public:
 
   /// Numbers a transfer that joins a multi handle.
   void xfer_init(WEXA& transfer);
+  /// For a transfer that leaves the pool's share: nothing more of its may be used.
+  void forget(WEXA& transfer) noexcept;
 
   /// Attaches the transfer to the first idle connection that `matches` and is alive, if any.
   bool reuse(WEXA& transfer, std::string_view destination,

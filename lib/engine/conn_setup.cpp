@@ -99,8 +99,11 @@ WEXAcode resolve_server(WEXA& transfer, connection& conn) {
 }
 
 void conn_setup_filters(WEXA& transfer, connection& conn) {
-  progress_stamp(transfer, progress_timer::name_lookup);
-  if (!conn.reused)
+  const time_stamp now = progress_stamp(transfer, progress_timer::name_lookup);
+  // A connection that is there already was connected as soon as its name was known.
+  if (conn.reused)
+    progress_stamp(transfer, progress_timer::connect, now);
+  else
     conn_filters_setup(transfer, conn, socket_index::primary, conn.addresses,
                        conn.scheme().uses_tls);
 }

@@ -21,6 +21,9 @@ WEXAcode end_protocol(WEXA& transfer, WEXAcode status, bool premature) {
   const auto keep_first = [&](WEXAcode code) { status = status ? status : code; };
   transfer.req.protocol_done = true;
   status = transfer.conn->handler->done(transfer, status, premature);
+  // A request answered without a byte of a body, such as FTP's information only, has its answer
+  // by now.
+  progress_stamp(transfer, progress_timer::start_transfer);
   if (status != WEXAE_ABORTED)
     keep_first(progress_finish(transfer));
   keep_first(output_finish(transfer));

@@ -66,7 +66,7 @@ void close(WEXA* transfer) noexcept {
     static_cast<void>(multi_of(*transfer).detach(*transfer));
   share_set(*transfer, nullptr);
   if (transfer->private_multi)
-    transfer->private_multi->pool().closer().adopt_settings(transfer->set);
+    transfer->private_multi->pool().closer().adopt_settings(*transfer);
   transfer->private_multi.reset();
   transfer->tag = 0;
 }

@@ -54,13 +54,16 @@ WEXAMcode multi_handle::attach(WEXA& transfer) {
   transfer.multi.state = multi_state::start;
   transfer.multi.result = WEXAE_OK;
   process_.append(transfer.multi.list_node);
-  pool_.closer().adopt_settings(transfer.set);
+  pool_.closer().adopt_settings(transfer);
   pool_of(transfer)->xfer_init(transfer);
   return WEXAME_OK;
 }
 
 WEXAMcode multi_handle::detach(WEXA& transfer) noexcept {
   release(transfer);
+  // Once detached, it may be freed. Until then, as while this handle is destroyed, the farewells
+  // that it would see are shown to it.
+  pool_.closer().forget(transfer);
   process_pending();
   return update_timer();
 }

@@ -108,8 +108,11 @@ void share_set(WEXA& transfer, WEXASH* handle) {
     pool->close_connect_only(transfer);
     transfer.state.last_connection_id = no_id;
   }
-  if (transfer.share)
+  if (transfer.share) {
+    if (conn_pool* shared = share_of(transfer).pool())
+      shared->forget(transfer);
     share_of(transfer).leave(transfer);
+  }
   if (next)
     next->join(transfer);
 }

@@ -125,7 +125,7 @@ void machine::give_up_connection() {
   conn_.close_after_use = true;
 }
 
-void send_quit(WEXA& transfer, ftp_conn& ftp) {
+void send_quit(WEXA& transfer, connection& conn, ftp_conn& ftp) {
   if (!std::exchange(ftp.ctl_valid, false))
     return;
   if (const auto code = ftp.control.send(transfer, "QUIT")) {
@@ -133,8 +133,26 @@ void send_quit(WEXA& transfer, ftp_conn& ftp) {
     return;
   }
   ftp.set_state(transfer, ftp_state::quit);
-  static_cast<void>(ftp.control.await_farewell(transfer));
+  // The reply is a courtesy: it may not hold up the end of a transfer that is nearly out of time.
+  const auto overall = xfer_remaining_ms(transfer);
+  conn.shutdown_timer_start(socket_index::primary, clock_now(),
+                            overall == 0ms ? shutdown_timeout
+                                           : std::min(overall, shutdown_timeout));
+}
+
+WEXAcode read_quit_reply(WEXA& transfer, connection& conn, ftp_conn& ftp, bool& done) {
+  done = ftp.state != ftp_state::quit;
+  if (done)
+    return WEXAE_OK;
+  reply answer;
+  const auto code = conn.shutdown_remaining_ms(socket_index::primary) < 0ms
+                        ? fail(transfer, WEXAE_TIMED_OUT, "server response timeout")
+                        : ftp.control.read_farewell(transfer, answer);
+  if (code == WEXAE_WOULD_BLOCK || (!code && !answer))
+    return WEXAE_OK;
   ftp.set_state(transfer, ftp_state::stop);
+  done = true;
+  return code;
 }
 
 } // namespace wexa::ftp

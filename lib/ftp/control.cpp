@@ -143,18 +143,4 @@ WEXAcode cmd_response::await_reply(WEXA& transfer, reply& answer, milliseconds d
   return code;
 }
 
-WEXAcode cmd_response::await_farewell(WEXA& transfer) {
-  for (reply answer; !answer;) {
-    const auto left = own_time_left(transfer, default_reply_timeout);
-    if (left < 0ms)
-      return fail(transfer, WEXAE_TIMED_OUT, "server response timeout");
-    const auto code = read_for(transfer, audience::verbose_only, answer);
-    if (code && code != WEXAE_WOULD_BLOCK)
-      return code;
-    if (code && !wait_for_socket(left))
-      return fail(transfer, WEXAE_OUT_OF_MEMORY, "select/poll error");
-  }
-  return WEXAE_OK;
-}
-
 } // namespace wexa::ftp

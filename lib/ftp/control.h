@@ -26,9 +26,11 @@ public:
   /// Waits for a whole reply.
   WEXAcode await_reply(WEXA& transfer, reply& answer,
                        milliseconds default_timeout = default_reply_timeout);
-  /// Waits for the reply to QUIT. The transfer may be any that happens to close the connection, so
-  /// the reply goes to its verbose output only.
-  WEXAcode await_farewell(WEXA& transfer);
+  /// Reads the reply to QUIT as read() does, but shows it only in the verbose output: the transfer
+  /// may be any that happens to close the connection.
+  WEXAcode read_farewell(WEXA& transfer, reply& answer) {
+    return read_for(transfer, audience::verbose_only, answer);
+  }
 
   /// Starts the time-out of a reply that no command asks for.
   void restart_clock() { reply_start_ = clock_now(); }

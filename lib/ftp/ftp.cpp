@@ -6,6 +6,7 @@ namespace wexa {
 namespace {
 
 using ftp::ftp_conn;
+using ftp::ftp_state;
 using ftp::machine;
 
 class handler final : public protocol_handler {
@@ -55,7 +56,17 @@ public:
 
   void disconnect(WEXA& transfer, connection& conn, bool dead) const override {
     if (auto* record = conn.protocol_as<ftp_conn>(); record && !dead)
-      ftp::send_quit(transfer, *record);
+      ftp::send_quit(transfer, conn, *record);
+  }
+  WEXAcode disconnect_continue(WEXA& transfer, connection& conn, bool& done) const override {
+    auto* record = conn.protocol_as<ftp_conn>();
+    done = !record;
+    return record ? ftp::read_quit_reply(transfer, conn, *record, done) : WEXAE_OK;
+  }
+  void disconnect_getsock(WEXA&, connection& conn, pollset& sockets) const override {
+    if (const auto* record = conn.protocol_as<ftp_conn>();
+        record && record->state == ftp_state::quit)
+      record->control.getsock(sockets);
   }
 
   void connect_phase_getsock(WEXA& transfer, pollset& sockets) const override {

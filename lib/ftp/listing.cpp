@@ -190,8 +190,9 @@ void listing_parser::feed(std::string_view bytes, entry_sink sink) {
   while (!bytes.empty() && !error_) {
     const auto piece = take_until(bytes, "\n");
     const bool whole = consume(bytes, '\n');
+    // Running out of memory throws, so a failed append is a line beyond its limit.
     if (line_.append(piece) || (whole && line_.append('\n')))
-      error_ = WEXAE_OUT_OF_MEMORY;
+      error_ = WEXAE_TOO_LARGE;
     else if (whole)
       take_line(sink);
   }
@@ -217,6 +218,8 @@ void listing_parser::take_line(entry_sink sink) {
     sink(entry);
   else
     error_ = WEXAE_FTP_BAD_LISTING;
+  if (!error_)
+    ++lines_;
 }
 
 } // namespace wexa::ftp

@@ -33,7 +33,8 @@ struct listing_entry {
 
 inline constexpr std::size_t max_listing_line = 10000;
 
-/// Takes a listing in pieces of any size. After a line that it cannot read it ignores the rest.
+/// Takes a listing in pieces of any size. After a line that it cannot read, or one longer than
+/// max_listing_line (WEXAE_TOO_LARGE), it ignores the rest.
 class listing_parser {
 public:
   using entry_sink = function_ref<void(listing_entry&)>;
@@ -41,6 +42,8 @@ public:
   void feed(std::string_view bytes, entry_sink sink);
   /// Takes a last line that lacks its line end, and gives the outcome of the whole listing.
   WEXAcode finish(entry_sink sink);
+  /// Counts from 1: the line that failed, once one has.
+  std::size_t line_number() const { return lines_ + 1; }
 
 private:
   enum class style { unknown, unix_ls, windows_nt };
@@ -49,6 +52,7 @@ private:
 
   growbuf line_{max_listing_line};
   style style_ = style::unknown;
+  std::size_t lines_ = 0; ///< Those read whole.
   WEXAcode error_ = WEXAE_OK;
 };
 

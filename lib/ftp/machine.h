@@ -152,7 +152,9 @@ private:
   ftp_request& request_;
 };
 
-/// Says goodbye, if the connection is in step with the server.
-void send_quit(WEXA& transfer, ftp_conn& ftp);
+/// Says goodbye, if the connection is in step with the server, and starts the clock of the reply.
+void send_quit(WEXA& transfer, connection& conn, ftp_conn& ftp);
+/// Reads the reply to QUIT, if one is awaited, without waiting; `done` once it is no longer.
+WEXAcode read_quit_reply(WEXA& transfer, connection& conn, ftp_conn& ftp, bool& done);
 
 } // namespace wexa::ftp

@@ -139,8 +139,13 @@ void ftp_wildcard::offer(ftp::listing_entry& entry) {
 }
 
 WEXAcode ftp_wildcard::end_listing() {
-  if (const auto code = parser_.finish([this](ftp::listing_entry& entry) { offer(entry); }))
-    return code;
+  const auto code = parser_.finish([this](ftp::listing_entry& entry) { offer(entry); });
+  if (code == WEXAE_TOO_LARGE)
+    return fail(transfer_, code, "Wildcard - line %zu of the listing is longer than %zu bytes",
+                parser_.line_number(), ftp::max_listing_line);
+  if (code)
+    return fail(transfer_, code, "Wildcard - line %zu of the listing cannot be parsed",
+                parser_.line_number());
   if (overflow_)
     return overflow_;
   return filelist_.empty() ? WEXAE_REMOTE_FILE_NOT_FOUND : WEXAE_OK;

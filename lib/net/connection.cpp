@@ -3,8 +3,6 @@
 namespace wexa {
 namespace {
 
-constexpr milliseconds shutdown_timeout = 2s;
-
 template <class Predicate>
 filter* find_filter(const channel& chain, Predicate matches) {
   filter* current = chain.filters.get();
@@ -189,13 +187,14 @@ io_result connection::write(WEXA& transfer, socket_index index, std::string_view
   return io_result::failed(fail(transfer, WEXAE_INIT_FAILED, "send: no filter connected"));
 }
 
-void connection::shutdown_timer_start(socket_index index, time_stamp now) {
+void connection::shutdown_timer_start(socket_index index, time_stamp now, milliseconds limit) {
   (*this)[index].shutdown_start = now;
+  (*this)[index].shutdown_limit = std::max(limit, 1ms);
 }
 
 milliseconds connection::shutdown_remaining_ms(socket_index index, time_stamp now) const {
   const time_stamp start = (*this)[index].shutdown_start;
-  return start ? time_left(shutdown_timeout, start, now) : 0ms;
+  return start ? time_left((*this)[index].shutdown_limit, start, now) : 0ms;
 }
 
 } // namespace wexa

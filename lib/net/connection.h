@@ -21,7 +21,11 @@ struct channel {
   wexa_socket_t socket = WEXA_NO_SOCKET; ///< Set once connected; the bottom filter owns it.
   ip_quadruple ends;
   time_stamp shutdown_start;
+  milliseconds shutdown_limit{0};
 };
+
+/// How long a farewell may take, unless the transfer that says it has less time left.
+inline constexpr milliseconds shutdown_timeout = 2s;
 
 struct connection : allocated {
   /// Takes from the settings what the connection is bound to for life.
@@ -74,7 +78,9 @@ struct connection : allocated {
   io_result write(WEXA& transfer, socket_index index, std::string_view bytes,
                   bool end_of_stream = false) const;
 
-  void shutdown_timer_start(socket_index index, time_stamp now = clock_now());
+  /// Starts the clock of the farewell on a chain, which the filters' shutdown also keeps to.
+  void shutdown_timer_start(socket_index index, time_stamp now = clock_now(),
+                            milliseconds limit = shutdown_timeout);
   /// 0 when no shutdown has started, negative when its time is up.
   milliseconds shutdown_remaining_ms(socket_index index, time_stamp now = clock_now()) const;
 

@@ -37,6 +37,14 @@ public:
   /// The farewell before the connection is closed; none is sent when it is `dead`. Runs for any
   /// connection that was set up, connected or not.
   virtual void disconnect(WEXA&, connection&, bool /*dead*/) const {}
+  /// After disconnect(), reads the peer's answer to the farewell without waiting: `done` once it
+  /// has come or can no longer come. The primary chain's shutdown clock bounds the wait.
+  virtual WEXAcode disconnect_continue(WEXA&, connection&, bool& done) const {
+    done = true;
+    return WEXAE_OK;
+  }
+  /// What the farewell waits for.
+  virtual void disconnect_getsock(WEXA&, connection&, pollset&) const {}
 
   // What to wait for in each phase, before the filters have their say.
   /// By default, input on the primary socket.

@@ -18,7 +18,7 @@ wexa_certinfo* certificate_info::view() {
 void info_reset(WEXA& transfer) noexcept {
   transfer.info = {};
   transfer.progress.times = {};
-  transfer.progress.first_byte_stamped = false;
+  transfer.progress.forget_request();
 }
 
 } // namespace wexa

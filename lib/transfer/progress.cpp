@@ -93,7 +93,7 @@ time_stamp progress_stamp(WEXA& transfer, progress_timer timer, time_stamp now) 
     break;
   case progress_timer::request_start:
     progress.request_start = now;
-    progress.first_byte_stamped = false;
+    progress.forget_request();
     break;
   case progress_timer::queue:
     times.queue = clock_diff_us(now, progress.operation_start);
@@ -109,13 +109,21 @@ time_stamp progress_stamp(WEXA& transfer, progress_timer timer, time_stamp now) 
     break;
   case progress_timer::pre_transfer:
     times.pre_transfer += into_request;
+    progress.request_made = true;
+    if (std::exchange(progress.post_transfer_due, false))
+      times.post_transfer += into_request;
     break;
   case progress_timer::start_transfer:
-    if (!std::exchange(progress.first_byte_stamped, true))
+    // What came before the request was made, such as FTP's replies to the login, is not its answer.
+    if (progress.request_made && !std::exchange(progress.first_byte_stamped, true))
       times.start_transfer += into_request;
     break;
   case progress_timer::post_transfer:
-    times.post_transfer += into_request;
+    // A request that went out whole with its head ended its sending as the transfer began.
+    if (!progress.request_made)
+      progress.post_transfer_due = true;
+    else
+      times.post_transfer += into_request;
     break;
   case progress_timer::accept_start:
     progress.accept_start = now;
@@ -132,7 +140,7 @@ void progress_start(WEXA& transfer) {
   progress.start = clock_now();
   progress.download = progress.upload = {.window_start = progress.start};
   progress.sample_count = 0;
-  progress.first_byte_stamped = false;
+  progress.forget_request();
 }
 
 void progress_start_request(WEXA& transfer, time_stamp now) {

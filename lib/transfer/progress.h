@@ -55,6 +55,10 @@ struct progress_state {
   time_stamp accept_start;
   time_stamp low_speed_start; ///< Set while the speed is too low.
   bool first_byte_stamped = false;
+  bool request_made = false;      ///< Pre-transfer has been stamped for this request.
+  bool post_transfer_due = false; ///< Its sending ended before that, with the request.
+  /// For a new request, whose moments are all to come.
+  void forget_request() { first_byte_stamped = request_made = post_transfer_due = false; }
 
   std::array<sample, 6> samples{}; ///< A ring, with one for each second.
   std::size_t sample_count = 0;

@@ -26,8 +26,11 @@ public:
   download_writer() : writer(chain_phase::protocol) {}
 
   WEXAcode write(WEXA& transfer, write_kind kind, std::string_view bytes) override {
-    if (!std::exchange(started_, true))
+    // A reply line of FTP or SSH is no byte of the answer; HTTP's head is.
+    if (!started_ && !has(kind, write_kind::info) && transfer.progress.request_made) {
+      started_ = true;
       progress_stamp(transfer, progress_timer::start_transfer);
+    }
     if (!has(kind, write_kind::body)) {
       const auto code = forward(transfer, kind, bytes);
       trace(transfer, trace_topic::write, "download_write header(type=%x, blen=%zu) -> %d", kind,

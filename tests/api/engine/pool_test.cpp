@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine_test.h"
+#include "support/scripted_ftp.h"
 
 namespace test {
 namespace {
@@ -110,6 +111,48 @@ TEST(Pool, AnEventOnAClosingSocketAdvancesOnlyItsOwnConnection) {
   EXPECT_TRUE(closed.empty());
   EXPECT_EQ(wexa_multi_socket_event(group.get(), sockets[0], WEXA_EVENT_IN, nullptr), WEXAME_OK);
   EXPECT_EQ(closed, std::vector{sockets[0]});
+}
+
+/// The farewell of a transfer's own connection is the loop's work once the transfer has ended.
+TEST(Pool, AServerThatNeverAnswersQuitHoldsUpNobody) {
+  const scripted_ftp silent(ftp_replies{{"QUIT", ""}});
+  scripted_server plain(tell_connection_number);
+  multi group(driver::event_loop);
+  transfer& ftp = group.add(silent.url());
+  // Far beyond the farewell's bound, which is not the wait for a reply to a request.
+  ftp.set(WEXAOPT_CLOSE_CONNECTION, 1L).set(WEXAOPT_RESPONSE_TIMEOUT, 25L);
+  group.run();
+  ASSERT_EQ(group.result(ftp), WEXAE_OK);
+  EXPECT_EQ(commands(ftp, "RETR"), "RETR f|QUIT");
+  EXPECT_EQ(ftp.body, "hello");
+  ASSERT_EQ(group.watched.size(), 1U) << "the control connection awaits the reply";
+  long timeout_ms = -1;
+  ASSERT_EQ(wexa_multi_next_timeout(group.get(), &timeout_ms), WEXAME_OK);
+  EXPECT_THAT(timeout_ms, testing::AllOf(testing::Ge(0), testing::Le(2000)));
+
+  transfer& http = group.add(plain.url());
+  group.run_until([&] { return group.finished(http); });
+  EXPECT_EQ(group.result(http), WEXAE_OK);
+  group.run_until([&] { return group.watched.empty(); });
+}
+
+TEST(Pool, TheFarewellsOfAHandlesEndAreTracedAndBrief) {
+  for (const auto* reply : {"221 Bye", ""}) {
+    SCOPED_TRACE(reply);
+    const scripted_ftp server(ftp_replies{{"QUIT", reply}});
+    transfer ftp(server.url());
+    ftp.set(WEXAOPT_RESPONSE_TIMEOUT, 25L);
+    WEXAM* multi = wexa_multi_create();
+    ASSERT_EQ(wexa_multi_attach(multi, ftp.get()), WEXAME_OK);
+    for (int running = 1; running;) {
+      ASSERT_EQ(wexa_multi_poll_io(multi, nullptr, 0, 1000, nullptr), WEXAME_OK);
+      ASSERT_EQ(wexa_multi_perform(multi, &running), WEXAME_OK);
+    }
+    EXPECT_EQ(wexa_multi_destroy(multi), WEXAME_OK);
+    EXPECT_EQ(commands(ftp, "RETR"), "RETR f|QUIT");
+    EXPECT_EQ(ftp.log.find("< 221 Bye") != std::string::npos, *reply != '\0');
+    EXPECT_EQ(ftp.body, "hello");
+  }
 }
 
 TEST(Pool, ASharesConnectionsOutliveTheirMakersAndEndWithoutThem) {

@@ -11,6 +11,7 @@ namespace {
 struct parsed {
   std::vector<listing_entry> entries;
   WEXAcode outcome;
+  std::size_t line_number; ///< Of the line that failed.
 };
 
 parsed parse(std::string_view listing, std::size_t piece_size = std::string_view::npos) {
@@ -20,6 +21,7 @@ parsed parse(std::string_view listing, std::size_t piece_size = std::string_view
   while (!listing.empty())
     parser.feed(take(listing, piece_size), keep);
   result.outcome = parser.finish(keep);
+  result.line_number = parser.line_number();
   return result;
 }
 
@@ -29,7 +31,7 @@ TEST(ftp_listing, unix_style_in_pieces_of_any_size) {
                                        "drwxr-xr-x   1 0    0          0 2.   Feb  2020 dir\n"
                                        "lrwxrwxrwx   1 ann  staff      5 Jan  2 10:30 l -> a.txt";
   for (std::size_t piece_size = 1; piece_size <= listing.size(); ++piece_size) {
-    const auto [entries, outcome] = parse(listing, piece_size);
+    const auto [entries, outcome, line_number] = parse(listing, piece_size);
     ASSERT_EQ(outcome, WEXAE_OK);
     ASSERT_EQ(entries.size(), 3u);
 
@@ -55,9 +57,10 @@ TEST(ftp_listing, unix_style_in_pieces_of_any_size) {
 }
 
 TEST(ftp_listing, windows_style) {
-  const auto [entries, outcome] = parse("01-02-23  10:30AM       <DIR>          docs\r\n"
-                                        "01-02-23  10:30PM                 1234 a b.txt\r\n"
-                                        "01-02-23  10:30PM                1,234 c.txt\r\n");
+  const auto [entries, outcome, line_number] =
+      parse("01-02-23  10:30AM       <DIR>          docs\r\n"
+            "01-02-23  10:30PM                 1234 a b.txt\r\n"
+            "01-02-23  10:30PM                1,234 c.txt\r\n");
   ASSERT_EQ(outcome, WEXAE_OK);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].type, WEXAFILE_DIRECTORY);
@@ -95,13 +98,27 @@ TEST(ftp_listing, a_malformed_line_ends_the_parsing) {
                                  "01-02-23  10.30 1 f",
                                  "01-02-23  10:30AM <FILE> f",
                                  "01-02-23  10:30AM 1"}) {
-    const auto [entries, outcome] = parse(line + "\n" + good);
+    const auto [entries, outcome, line_number] = parse(line + "\n" + good);
     EXPECT_EQ(outcome, WEXAE_FTP_BAD_LISTING) << line;
     EXPECT_TRUE(entries.empty()) << line;
+    EXPECT_EQ(line_number, 1U) << line;
   }
-  EXPECT_EQ(parse(good + "total 1\n").outcome, WEXAE_FTP_BAD_LISTING);
-  EXPECT_EQ(parse(good + "-rw-r--r-- 1 u").outcome, WEXAE_FTP_BAD_LISTING);
-  EXPECT_EQ(parse(std::string(max_listing_line, '-')).outcome, WEXAE_OUT_OF_MEMORY);
+  const struct {
+    std::string listing;
+    WEXAcode outcome;
+    std::size_t line_number;
+  } ends[] = {
+      {good + "total 1\n", WEXAE_FTP_BAD_LISTING, 2},
+      {good + good + "-rw-r--r-- 1 u", WEXAE_FTP_BAD_LISTING, 3},
+      {std::string(max_listing_line, '-'), WEXAE_TOO_LARGE, 1},
+      {good + std::string(max_listing_line - 1, '-') + "\n", WEXAE_TOO_LARGE, 2},
+  };
+  for (const auto& [listing, outcome, line_number] : ends) {
+    SCOPED_TRACE(listing.substr(0, 80));
+    const auto result = parse(listing, 7);
+    EXPECT_EQ(result.outcome, outcome);
+    EXPECT_EQ(result.line_number, line_number);
+  }
 }
 
 } // namespace
