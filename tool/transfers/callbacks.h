@@ -19,6 +19,10 @@ int draw_bar(void* data, wexa_off_t dl_total, wexa_off_t dl_now, wexa_off_t ul_t
 /// Lets a paused upload look for input again, without spinning.
 int poll_busy_upload(void* data, wexa_off_t dl_total, wexa_off_t dl_now, wexa_off_t ul_total,
                      wexa_off_t ul_now);
+/// Lets the library show its meter, if any. Like the other progress callbacks, it writes out the
+/// output's buffer as the transfer goes back to wait.
+int keep_output_current(void* data, wexa_off_t dl_total, wexa_off_t dl_now, wexa_off_t ul_total,
+                        wexa_off_t ul_now);
 int note_parallel_progress(void* data, wexa_off_t dl_total, wexa_off_t dl_now, wexa_off_t ul_total,
                            wexa_off_t ul_now);
 

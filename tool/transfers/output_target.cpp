@@ -117,6 +117,7 @@ bool output_target::open_to_resume(wexa_off_t offset) {
 
 void output_target::adopt(std::FILE* file) {
   stream_ = stream::own(file);
+  lost_ = false;
   if (!is_regular_file(file))
     return;
   buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size);
@@ -124,10 +125,17 @@ void output_target::adopt(std::FILE* file) {
 }
 
 bool output_target::write_body(std::string_view bytes) {
-  if (!put(bytes))
+  if (lost_ || !put(bytes))
     return false;
   bytes_ += std::ssize(bytes);
   return true;
+}
+
+void output_target::pass_on() {
+  if (!name_)
+    static_cast<void>(shared_.flush());
+  else if (stream_ && !stream_.flush())
+    lost_ = true;
 }
 
 bool output_target::put(std::string_view bytes) {

@@ -56,7 +56,14 @@ public:
   bool write_header(std::string_view bytes) { return put(bytes); }
   /// For standard output, whether this attempt's bytes all reached the file so far.
   bool flush() { return name_ ? stream_.flush() : shared_.flush(); }
-  bool close() { return stream_.close(); }
+  /// Writes out what the buffer holds, as the transfer goes back to wait for more: what has come
+  /// must be in the output if the command is stopped there. A failure fails the next write, and
+  /// the close.
+  void pass_on();
+  bool close() {
+    const bool closed = stream_.close();
+    return closed && !lost_;
+  }
 
   /// Deletes the file, if it is a regular one.
   void remove() const;
@@ -78,6 +85,7 @@ private:
   stream stream_ = stream::borrow(stdout);
   wexa_off_t bytes_ = 0;
   wexa_off_t initial_size_ = 0;
+  bool lost_ = false; ///< Buffered bytes of the file could not be written.
 
   // Standard output
   shared_output::writer shared_{standard_output()};
