@@ -2,7 +2,7 @@
 
 build_packages=(g++ cmake ninja-build ca-certificates libssl-dev libc-ares-dev libssh2-1-dev zlib1g-dev)
 server_packages=(python3 openssl nginx-light dnsmasq-base openssh-server openssh-client libnss-wrapper libpam-wrapper python3-asyncssh)
-test_packages=(libgtest-dev libgmock-dev python3-pytest pkg-config faketime "${server_packages[@]}")
+test_packages=(libgtest-dev libgmock-dev python3-pytest pkg-config faketime strace "${server_packages[@]}")
 # Debian lets only one FTP server be installed, and the machine's own must stay: the tests run one
 # that is unpacked into unpacked_dir, where tests/servers/ looks first.
 unpacked_packages=(vsftpd)

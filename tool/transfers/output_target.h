@@ -95,7 +95,8 @@ private:
   std::optional<wexa_off_t> first_byte_at_; ///< In a regular file, when a retry may come.
 };
 
-/// Lets standard output gather large writes, unless a person or a program is waiting for them.
+/// Lets standard output gather large writes, unless a person watches it. A program that reads a
+/// pipe still gets each byte before the command waits for more (output_target::pass_on).
 void buffer_standard_output();
 
 /// Whether the stream can be cut to a length, as devices and pipes cannot.
