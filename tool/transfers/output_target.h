@@ -83,9 +83,9 @@ private:
   bool name_from_header_ = false;
   std::unique_ptr<char[]> buffer_; ///< Must outlive the stream.
   stream stream_ = stream::borrow(stdout);
+  bool lost_ = false; ///< Some of what the stream held could not be written.
   wexa_off_t bytes_ = 0;
   wexa_off_t initial_size_ = 0;
-  bool lost_ = false; ///< Buffered bytes of the file could not be written.
 
   // Standard output
   shared_output::writer shared_{standard_output()};
