@@ -14,7 +14,8 @@ import servers.vsftpd
 
 SIZE = 64 << 20
 MOST_CALLS = SIZE // (64 << 10)  # one for each 64 KiB
-CALL = re.compile(r"^(?:\d+ +)?(write|recvfrom)\((\d+),.*\) += (\d+)$", re.M)
+# A descriptor comes with what it names, since the sanitizers write to pipes whose numbers recur.
+CALL = re.compile(r"^(?:\d+ +)?(write|recvfrom)\((\d+<.*?>),.*\) += (\d+)$", re.M)
 
 
 @pytest.fixture(scope="module")
@@ -45,10 +46,12 @@ def busiest(calls, name):
 def traced(wexa, arguments, into):
     """Runs the command under strace with its body going `into` a place. Gives the calls made."""
     log = Path("calls.log").resolve()
-    trace = ["strace", "-f", "-qq", "-s0", "-e", "signal=none", "-e", "trace=write,recvfrom", "-o", log]
+    trace = ["strace", "-f", "-qq", "-y", "-s0", "-e", "signal=none", "-e", "trace=write,recvfrom", "-o", log]
     output = {"regular file": ["-o", "out"], "null device": ["-o", "/dev/null"], "pipe": []}[into]
     command = [*trace, wexa.path, "-sS", *arguments, *output]
-    with subprocess.Popen(command, env=wexa.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as process:
+    # The leak checker cannot work under a tracer; the other tests look for leaks.
+    env = wexa.env | {"ASAN_OPTIONS": wexa.env["ASAN_OPTIONS"] + ":detect_leaks=0"}
+    with subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as process:
         piped = sum(len(piece) for piece in iter(lambda: process.stdout.read(1 << 20), b""))
         errors = process.stderr.read().decode()
     assert process.returncode == 0, errors
