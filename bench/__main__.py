@@ -24,7 +24,8 @@ def row(workload, stage, run):
     race = workload.prepare(stage, run)
     for command in race.command, race.floor:  # which warms the caches too
         run.verify(command, race.digest, race.expected)
-    ours, floor = run.compare(race.command, race.floor, times=race.times)
+    pipe = race.into == "pipe"
+    ours, floor = run.compare(race.timed_command(), race.floor, times=race.times, pipe=pipe)
     ratio = ours.wall / floor.wall
     cells = [
         workload.title,

@@ -6,6 +6,7 @@ import subprocess
 from dataclasses import dataclass
 
 ROUNDS = 5
+PIPE_READ = 1 << 20  # what a reader of the pipe asks for at a time
 
 
 @dataclass
@@ -27,18 +28,23 @@ class Runner:
     def floor(self, name, *arguments):
         return [self._build / "bench" / f"floor_{name}", *map(str, arguments)]
 
-    def cost(self, command, times=1, status=0):
-        """The mean of `times` runs, with the output thrown away."""
+    def cost(self, command, times=1, status=0, pipe=False):
+        """The mean of `times` runs, with the output thrown away: at /dev/null, or read from a pipe."""
         measure = [self._build / "bench" / "measure", self._report, str(times)]
-        subprocess.run(measure + command, env=self.environment, stdout=subprocess.DEVNULL, check=True)
+        output = subprocess.PIPE if pipe else subprocess.DEVNULL
+        with subprocess.Popen(measure + command, env=self.environment, stdout=output) as process:
+            while pipe and os.read(process.stdout.fileno(), PIPE_READ):
+                pass
+        if process.returncode != 0:
+            raise subprocess.CalledProcessError(process.returncode, command)
         ended_with, wall, cpu, kib = self._report.read_text().split()
         if int(ended_with) != status:
             raise subprocess.CalledProcessError(int(ended_with), command)
         return Cost(float(wall), float(cpu), int(kib) / 1024)
 
-    def compare(self, *commands, times=1):
+    def compare(self, *commands, times=1, pipe=False):
         """Takes turns, so that all meet the same noise. Gives median times and the highest memory."""
-        rounds = [[self.cost(command, times) for command in commands] for _ in range(ROUNDS)]
+        rounds = [[self.cost(command, times, pipe=pipe) for command in commands] for _ in range(ROUNDS)]
         return [
             Cost(
                 statistics.median(run.wall for run in runs),

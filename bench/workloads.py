@@ -15,6 +15,11 @@ class Race:
     expected: object  # what `digest` makes of the right output
     digest: Callable = checksum
     times: int = 1  # how many runs make one sample
+    into: str = "stdout"  # where the timed runs put the output: "stdout", "null" or "pipe"
+
+    def timed_command(self):
+        """The floor writes to standard output in every case; `-o /dev/null` is the command's own."""
+        return self.command + ["-o", "/dev/null"] if self.into == "null" else self.command
 
 
 @dataclass
@@ -28,15 +33,16 @@ def key_options(stage):
     return ["--key", stage.ssh.files / "key", "--hostpubsha256", stage.ssh.ecdsa_sha256]
 
 
-def web_bulk(scheme, stage, run):
+def web_bulk(scheme, stage, run, into="stdout"):
     expected = stage.serve_noise(stage.web.root / "bulk" / "0", GIB)
     command = run.wexa(f"{stage.web.urls[scheme]}/bulk/0")
-    return Race(command, run.floor(scheme, stage.web.ports[scheme], "/bulk/", 1, 1), expected)
+    return Race(command, run.floor(scheme, stage.web.ports[scheme], "/bulk/", 1, 1), expected, into=into)
 
 
-def ftp_bulk(stage, run):
+def ftp_bulk(stage, run, into="stdout"):
     expected = stage.serve_noise(stage.ftp.root / "bulk", GIB)
-    return Race(run.wexa(f"{stage.ftp.url}/bulk"), run.floor("ftp", stage.ftp.port, "bulk"), expected)
+    floor = run.floor("ftp", stage.ftp.port, "bulk")
+    return Race(run.wexa(f"{stage.ftp.url}/bulk"), floor, expected, into=into)
 
 
 def sftp_bulk(stage, run):
@@ -67,8 +73,14 @@ def one_file(floor_name, stage, run):
 
 WORKLOADS = {
     "http": Workload("HTTP, 1 GiB", 1.5, partial(web_bulk, "http")),
+    "http-null": Workload("the same, -o /dev/null", 1.15, partial(web_bulk, "http", into="null")),
+    "http-pipe": Workload("the same, into a pipe", 1.15, partial(web_bulk, "http", into="pipe")),
     "ftp": Workload("FTP, 1 GiB", 1.5, ftp_bulk),
+    "ftp-null": Workload("the same, -o /dev/null", 1.15, partial(ftp_bulk, into="null")),
+    "ftp-pipe": Workload("the same, into a pipe", 1.15, partial(ftp_bulk, into="pipe")),
     "https": Workload("HTTPS, 1 GiB", 1.05, partial(web_bulk, "https")),
+    "https-null": Workload("the same, -o /dev/null", 1.05, partial(web_bulk, "https", into="null")),
+    "https-pipe": Workload("the same, into a pipe", 1.05, partial(web_bulk, "https", into="pipe")),
     "gzip": Workload("gzip, 256 MiB decoded", 1.05, packed),
     "sftp": Workload("SFTP, 256 MiB", 1.05, sftp_bulk),
     "http-files": Workload("5,000 files of 1 KiB, HTTP", 2, partial(many_files, "http", 1)),

@@ -8,6 +8,8 @@ test_packages=(libgtest-dev libgmock-dev python3-pytest faketime "${server_packa
 unpacked_packages=(vsftpd)
 unpacked_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/servers
 fuzz_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev python3)
+# The tests count the system calls that a download makes.
+test_packages+=(strace)
 
 as_root() {
   if ((EUID == 0)); then "$@"; else sudo "$@"; fi

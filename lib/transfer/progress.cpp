@@ -162,6 +162,7 @@ WEXAcode progress_update(WEXA& transfer, time_stamp now) {
     return WEXAE_OK;
   const int answer =
       has_callback(transfer.set) ? call_progress_callback(transfer) : WEXA_PROGRESSFUNC_METER;
+  transfer.progress.meter_by_library = answer == WEXA_PROGRESSFUNC_METER;
   if (answer != WEXA_PROGRESSFUNC_METER)
     return answer == 0 ? WEXAE_OK : fail(transfer, WEXAE_ABORTED, "Callback aborted");
   if (meter_due)
@@ -177,7 +178,8 @@ WEXAcode progress_finish(WEXA& transfer) {
   transfer.progress.last_sample_second = 0;
   if (const auto code = progress_update(transfer))
     return code;
-  if (!transfer.set.no_progress && !has_callback(transfer.set))
+  // A callback that lets the library show its meter leaves the meter's line to end as well.
+  if (!transfer.set.no_progress && transfer.progress.meter_by_library)
     std::fputc('\n', transfer.set.error_stream);
   transfer.progress.sample_count = 0;
   return WEXAE_OK;

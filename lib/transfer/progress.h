@@ -64,6 +64,7 @@ struct progress_state {
   std::size_t sample_count = 0;
   std::time_t last_sample_second = 0;
   bool meter_header_written = false;
+  bool meter_by_library = false; ///< At the latest update, so the meter needs its line end.
 };
 
 enum class progress_timer {

@@ -23,8 +23,11 @@ def file_url(nginx):
 def test_download_with_the_meter_through_a_redirect_and_compression(wexa, nginx, file_url):
     errors = wexa("-OL", "--compressed", nginx.url + "/redirect/302/gzip/file").stderr
     assert Path("file").read_bytes() == CONTENT
-    assert "% Total" in errors
+    assert "% Total" in errors and errors.endswith("\n")
     assert wexa("-s", file_url).stdout == CONTENT
+    # The meter of an upload that never waits for its input ends its line too.
+    errors = wexa("-T", ".", nginx.url + "/put", input=b"up").stderr
+    assert "% Total" in errors and errors.endswith("\n")
 
 
 def test_resume_adds_the_rest_once(wexa, file_url):

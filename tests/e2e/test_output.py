@@ -2,7 +2,9 @@
 
 import os
 import re
+import select
 import threading
+import time
 from pathlib import Path
 
 import pytest
@@ -208,6 +210,62 @@ def test_no_buffer_passes_on_each_piece(wexa, server):
         assert process.stdout.read(3) == b"one"
         seen.set()
         assert process.stdout.read() == b"two"
+
+
+CONTENT = bytes(range(256)) * 40
+ARRIVED = 5000  # before the server stalls
+
+
+def stalls(server):
+    """Sends the start of CONTENT and then nothing. A request for the rest gets it."""
+
+    def answer(request, out):
+        if request.headers["Range"] == f"bytes={ARRIVED}-":
+            ranges = f"Content-Range: bytes {ARRIVED}-{len(CONTENT) - 1}/{len(CONTENT)}"
+            return response(CONTENT[ARRIVED:], 206, [ranges])
+        out.write(response(CONTENT[:ARRIVED], length=len(CONTENT)))
+        return server.stall(request, out)
+
+    return server.on("/stalls", answer)
+
+
+def read_while_waiting(process, count):
+    """The first `count` bytes of the standard output of a process that does not end."""
+    got = b""
+    while len(got) < count:
+        assert select.select([process.stdout], [], [], PATIENCE)[0], got
+        got += os.read(process.stdout.fileno(), count - len(got))
+    assert process.poll() is None
+    return got
+
+
+def has_arrived():
+    return Path("out").exists() and Path("out").stat().st_size >= ARRIVED
+
+
+def test_what_came_before_a_stall_is_in_the_file_and_resumed_from(wexa, server):
+    url = stalls(server)
+    with wexa.start("-s", url, "-o", "out") as process:
+        deadline = time.monotonic() + PATIENCE
+        while not has_arrived() and time.monotonic() < deadline:
+            time.sleep(0.01)
+        assert Path("out").read_bytes() == CONTENT[:ARRIVED] and process.poll() is None
+        process.terminate()
+    wexa("-s", "-C", "-", url, "-o", "out")
+    assert Path("out").read_bytes() == CONTENT
+
+
+def test_standard_output_gets_what_came_and_the_reports_of_ended_transfers(wexa, server):
+    with wexa.start("-s", stalls(server)) as process:
+        assert read_while_waiting(process, ARRIVED) == CONTENT[:ARRIVED]
+        process.kill()
+
+    quick = server.url("/quick")
+    arguments = ["-sZ", "-w", "%{url_effective}\\n", quick, "-o", "quick", stalls(server)]
+    with wexa.start(*arguments) as process:
+        shown = read_while_waiting(process, len(quick) + 1 + ARRIVED)
+        process.kill()
+    assert shown.replace(f"{quick}\n".encode(), b"", 1) == CONTENT[:ARRIVED]
 
 
 def test_the_three_trace_formats(wexa, server):

@@ -126,6 +126,13 @@ void write_out(const transfer_item& item, WEXAcode result) {
   write_out_report(*item.config.write_out, facts, item.global.tool_stderr);
 }
 
+/// A finished transfer's report must not wait in a buffer while another transfer waits for its
+/// server.
+void pass_on_reports(const global_config& global) {
+  standard_output().flush();
+  static_cast<void>(std::fflush(global.tool_stderr));
+}
+
 } // namespace
 
 void hold_back_error_page(transfer_item& item) {
@@ -162,6 +169,7 @@ attempt_end finish_transfer(transfer_item& item, WEXAcode result) {
     result = close_output(item, result);
   }
   write_out(item, result);
+  pass_on_reports(item.global);
   return {result};
 }
 

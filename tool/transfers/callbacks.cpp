@@ -84,6 +84,11 @@ bool is_time_to_look(busy_pace& pace, wexa_off_t uploaded) {
   return pace.wait_estimate_ms >= busy_check_interval_ms;
 }
 
+/// Whether the library is to show its own meter.
+int meter_answer(const transfer_item& item) {
+  return item.no_progress || item.global.silent ? go_on : WEXA_PROGRESSFUNC_METER;
+}
+
 bool is_ipv4(wexa_socket_t socket) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
@@ -114,6 +119,7 @@ int seek_upload(void* data, wexa_off_t offset, int origin) {
 int draw_bar(void* data, wexa_off_t dl_total, wexa_off_t dl_now, wexa_off_t ul_total,
              wexa_off_t ul_now) {
   return guarded(abort_transfer, [&] {
+    item_of(data).output.pass_on();
     item_of(data).bar->update({dl_total, dl_now, ul_total, ul_now});
     resume_busy_upload(item_of(data));
     return go_on;
@@ -122,16 +128,23 @@ int draw_bar(void* data, wexa_off_t dl_total, wexa_off_t dl_now, wexa_off_t ul_t
 
 int poll_busy_upload(void* data, wexa_off_t, wexa_off_t, wexa_off_t, wexa_off_t ul_now) {
   transfer_item& item = item_of(data);
+  item.output.pass_on();
   if (item.read_busy && !is_time_to_look(item.pace, ul_now))
     std::this_thread::sleep_for(busy_sleep);
   else
     resume_busy_upload(item);
-  return item.no_progress || item.global.silent ? go_on : WEXA_PROGRESSFUNC_METER;
+  return meter_answer(item);
+}
+
+int keep_output_current(void* data, wexa_off_t, wexa_off_t, wexa_off_t, wexa_off_t) {
+  item_of(data).output.pass_on();
+  return meter_answer(item_of(data));
 }
 
 int note_parallel_progress(void* data, wexa_off_t dl_total, wexa_off_t dl_now, wexa_off_t ul_total,
                            wexa_off_t ul_now) {
   transfer_item& item = item_of(data);
+  item.output.pass_on();
   item.figures = {dl_total, dl_now, ul_total, ul_now};
   if (item.abort)
     return abort_transfer;

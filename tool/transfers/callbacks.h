@@ -14,11 +14,17 @@ size_t write_header(char* bytes, size_t size, size_t count, void* data);
 size_t read_upload(char* buffer, size_t size, size_t count, void* data);
 int seek_upload(void* data, wexa_off_t offset, int origin);
 
+// The library calls the progress callback at the end of each turn, before it waits for the
+// network again. So each of these first writes out what the output's buffer holds.
+
 int draw_bar(void* data, wexa_off_t dl_total, wexa_off_t dl_now, wexa_off_t ul_total,
              wexa_off_t ul_now);
 /// Lets a paused upload look for input again, without spinning.
 int poll_busy_upload(void* data, wexa_off_t dl_total, wexa_off_t dl_now, wexa_off_t ul_total,
                      wexa_off_t ul_now);
+/// Lets the library show its meter, if any.
+int keep_output_current(void* data, wexa_off_t dl_total, wexa_off_t dl_now, wexa_off_t ul_total,
+                        wexa_off_t ul_now);
 int note_parallel_progress(void* data, wexa_off_t dl_total, wexa_off_t dl_now, wexa_off_t ul_total,
                            wexa_off_t ul_now);
 

@@ -254,6 +254,12 @@ void set_progress(option_writer& out) {
     out.set(WEXAOPT_NOPROGRESS, false);
     out.set(WEXAOPT_XFERINFOFUNCTION, callback::poll_busy_upload);
   } else {
+    // Left out of --libwexa's program, whose output is its own.
+    WEXA* handle = item.handle.get();
+    static_cast<void>(wexa_easy_setopt(handle, WEXAOPT_NOPROGRESS, 0L));
+    static_cast<void>(
+        wexa_easy_setopt(handle, WEXAOPT_XFERINFOFUNCTION, callback::keep_output_current));
+    static_cast<void>(wexa_easy_setopt(handle, WEXAOPT_XFERINFODATA, &item));
     return;
   }
   out.set(WEXAOPT_XFERINFODATA, &item);

@@ -13,8 +13,10 @@
 namespace tool {
 namespace {
 
-/// Several pieces of body make one write, yet the buffer stays in the processor's cache.
-constexpr std::size_t buffer_size = 8 * WEXA_MAX_WRITE_SIZE;
+/// Several pieces of body make one write, yet the buffer stays in the processor's cache. It is
+/// flushed whenever the transfer waits, so it must exceed what a fast stream brings at each
+/// wake-up (at least 128 KiB), or each would cost a full write and a short one.
+constexpr std::size_t buffer_size = 16 * WEXA_MAX_WRITE_SIZE;
 constexpr int max_name_number = 99;
 constexpr mode_t file_mode = 0666;
 constexpr mode_t directory_mode = 0750;
@@ -126,17 +128,25 @@ bool output_target::open_to_resume(wexa_off_t offset) {
 
 void output_target::adopt(std::FILE* file) {
   stream_ = stream::own(file);
-  if (!is_regular_file(file))
+  lost_ = false;
+  if (::isatty(::fileno(file)))
     return;
   buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size);
   std::setvbuf(file, buffer_.get(), _IOFBF, buffer_size);
 }
 
 bool output_target::write_body(std::string_view bytes) {
-  if (!put(bytes))
+  if (lost_ || !put(bytes))
     return false;
   bytes_ += std::ssize(bytes);
   return true;
+}
+
+void output_target::pass_on() {
+  if (!name_)
+    static_cast<void>(shared_.flush());
+  else if (stream_ && !stream_.flush())
+    lost_ = true;
 }
 
 bool output_target::put(std::string_view bytes) {
@@ -242,8 +252,7 @@ void output_target::file_time_set(wexa_off_t time) const {
 
 void buffer_standard_output() {
   static char buffer[buffer_size];
-  const bool seekable = ::lseek(STDOUT_FILENO, 0, SEEK_CUR) != -1;
-  if (seekable && !::isatty(STDOUT_FILENO))
+  if (!::isatty(STDOUT_FILENO))
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
 

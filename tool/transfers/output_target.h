@@ -58,7 +58,14 @@ public:
   bool write_header(std::string_view bytes) { return put(bytes); }
   /// For standard output, whether this attempt's bytes all reached the file so far.
   bool flush() { return name_ ? stream_.flush() : shared_.flush(); }
-  bool close() { return stream_.close(); }
+  /// Writes out what the buffer holds, as the transfer goes back to wait for more: what has come
+  /// must be in the output if the command is stopped there. A failure fails the next write, and
+  /// the close.
+  void pass_on();
+  bool close() {
+    const bool closed = stream_.close();
+    return closed && !lost_;
+  }
 
   /// Deletes the file, if it is a regular one.
   void remove() const;
@@ -78,6 +85,7 @@ private:
   bool name_from_header_ = false;
   std::unique_ptr<char[]> buffer_; ///< Must outlive the stream.
   stream stream_ = stream::borrow(stdout);
+  bool lost_ = false; ///< Some of what the stream held could not be written.
   wexa_off_t bytes_ = 0;
   wexa_off_t initial_size_ = 0;
   bool written_ = false;
@@ -90,7 +98,8 @@ private:
   std::optional<wexa_off_t> first_byte_at_; ///< In a regular file, when a retry may come.
 };
 
-/// Lets standard output gather large writes, unless a person or a program is waiting for them.
+/// Lets standard output gather large writes, unless a person watches it. A program that reads a
+/// pipe still gets each byte before the command waits for more (output_target::pass_on).
 void buffer_standard_output();
 
 /// Whether the stream can be cut to a length, as devices and pipes cannot.

@@ -21,6 +21,12 @@ bool shared_output::writer::flush() {
   return !lost_;
 }
 
+void shared_output::flush() {
+  make_way(nullptr);
+  static_cast<void>(std::fflush(file_));
+  std::clearerr(file_);
+}
+
 /// Settles what waits in the buffer before `next` writes. A writer that does not take part, such
 /// as the write-out report, may have met a failure that dropped it.
 void shared_output::make_way(const writer* next) {

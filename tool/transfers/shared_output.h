@@ -38,6 +38,10 @@ public:
     bool lost_ = false;
   };
 
+  /// Writes out the buffer for one who does not take part, such as the write-out report, whose
+  /// own failures do not count.
+  void flush();
+
 private:
   void make_way(const writer* next);
   void settle(bool written);

@@ -10,6 +10,13 @@
 namespace wexa::ossl {
 namespace {
 
+/// One read takes what a fast server has sent since the last, where a record at a time would cost
+/// a system call each. OpenSSL fills the buffer but reads only the rest of a record that it cut,
+/// so the buffer holds eight whole records of TLS 1.3 (header, 16 KiB, type and tag) after the
+/// three bytes by which it aligns them: once one read has been cut, the next ones are not.
+constexpr std::size_t tls13_record_size = 5 + 16384 + 1 + 16;
+constexpr std::size_t read_ahead_size = 3 + 8 * tls13_record_size;
+
 bool is_certificate_error(unsigned long error) {
   const int reason = ERR_GET_REASON(error);
   return ERR_GET_LIB(error) == ERR_LIB_SSL && (reason == SSL_R_CERTIFICATE_VERIFY_FAILED ||
@@ -174,12 +181,17 @@ void link::accepted(WEXA& transfer) {
   offered_session_.reset();
   unchecked_session_.reset();
 
-  // Reading ahead halves the system calls of a download, but hides input from poll(). So it is not
+  // Reading ahead saves most system calls of a download, but hides input from poll(). So it is not
   // for a control connection or for the program's own reads, which wait for the socket.
   const bool control =
       conn_.scheme().uses_second_connection && filter_.index() == socket_index::primary;
-  if (!control && !conn_.connect_only)
-    SSL_set_read_ahead(ssl_.get(), 1);
+  if (control || conn_.connect_only)
+    return;
+  // The handshake read no more than it needed, and so left the buffer empty: letting go of it is
+  // the only way to have it made again at the new length.
+  if (SSL_free_buffers(ssl_.get()))
+    SSL_set_default_read_buffer_len(ssl_.get(), read_ahead_size);
+  SSL_set_read_ahead(ssl_.get(), 1);
 }
 
 /// A resumed session inherits the verdict on the chain. So it is not offered once that might come
