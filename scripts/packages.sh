@@ -2,14 +2,12 @@
 
 build_packages=(g++ cmake ninja-build pkg-config ca-certificates libssl-dev libc-ares-dev libssh2-1-dev zlib1g-dev)
 server_packages=(python3 openssl nginx-light dnsmasq-base openssh-server openssh-client libnss-wrapper libpam-wrapper python3-asyncssh)
-test_packages=(libgtest-dev libgmock-dev python3-pytest faketime "${server_packages[@]}")
+test_packages=(libgtest-dev libgmock-dev python3-pytest faketime strace "${server_packages[@]}")
 # Debian lets only one FTP server be installed, and the machine's own must stay: the tests run one
 # that is unpacked into unpacked_dir, where tests/servers/ looks first.
 unpacked_packages=(vsftpd)
 unpacked_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/servers
 fuzz_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev python3)
-# The tests count the system calls that a download makes.
-test_packages+=(strace)
 
 as_root() {
   if ((EUID == 0)); then "$@"; else sudo "$@"; fi
