@@ -95,7 +95,8 @@ WEXAcode conn_pool::add(WEXA& transfer, connection_ptr conn, const connection_li
 bool conn_pool::reclaim(WEXA& transfer) {
   const share_lock lock(transfer, WEXASHARE_CONNECTIONS);
   connection* last = find_last(transfer);
-  if (!last || !is_idle(*last))
+  // A connection that a normal transfer left in the pool is the next transfer's, not the program's.
+  if (!last || !last->connect_only || !is_idle(*last))
     return false;
   attach_connection(transfer, *last);
   return true;
