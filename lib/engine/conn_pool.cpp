@@ -21,10 +21,12 @@ connection* older(connection* oldest, connection& other) {
   return !oldest || other.last_used < oldest->last_used ? &other : oldest;
 }
 
+/// A connect-only connection is the program's for as long as its transfer handle says, whatever
+/// the limits.
 connection* oldest_idle_in(const dlist<connection>& bundle) {
   connection* oldest = nullptr;
   for (connection& conn : bundle)
-    if (is_idle(conn))
+    if (is_idle(conn) && !conn.connect_only)
       oldest = older(oldest, conn);
   return oldest;
 }
