@@ -17,6 +17,12 @@ extern "C" [[gnu::visibility("default")]] const char* __tsan_default_suppression
 namespace test {
 namespace {
 
+/// Started before any thread uses the library, as a program's must be.
+const struct started_library {
+  started_library() { wexa_library_init(WEXA_INIT_DEFAULT); }
+  ~started_library() { wexa_library_cleanup(); }
+} library;
+
 TEST(Threads, UseEachOthersNamesSessionsAndConnections) {
   constexpr int thread_count = 6;
   constexpr int rounds = 60;
@@ -51,6 +57,34 @@ TEST(Threads, UseEachOthersNamesSessionsAndConnections) {
   threads.clear();
   // Without reuse there would be more than one for each transfer: FTP makes two.
   EXPECT_LT(connections, thread_count * rounds);
+}
+
+TEST(Threads, AShareIsConfiguredWhileTransfersJoinAndLeaveIt) {
+  const real_server web("nginx", {"https=True"});
+  write_file(web["root"] + "/file", "content");
+  const locked_share share;
+  std::atomic<bool> fetching = true;
+  std::jthread configuring([&] {
+    while (fetching) {
+      for (const auto option : {WEXASHOPT_UNSHARE, WEXASHOPT_SHARE}) {
+        const auto code = wexa_share_configure(share.get(), option, WEXASHARE_TLS_SESSIONS);
+        EXPECT_TRUE(code == WEXASHE_OK || code == WEXASHE_IN_USE) << code;
+      }
+    }
+  });
+  const auto fetch_many = [&] {
+    for (int round = 0; round < 20; ++round) {
+      transfer get(web["https_url"] + "/file");
+      get.set(WEXAOPT_CAINFO, web["ca"]).set(WEXAOPT_NO_SIGNAL, 1L);
+      EXPECT_EQ(get.set(WEXAOPT_SHARE, share.get()).perform(), WEXAE_OK);
+      get.set(WEXAOPT_SHARE, static_cast<WEXASH*>(nullptr));
+    }
+  };
+  std::vector<std::jthread> threads(3);
+  for (auto& thread : threads)
+    thread = std::jthread(fetch_many);
+  threads.clear();
+  fetching = false;
 }
 
 } // namespace
