@@ -49,8 +49,11 @@ WEXA_API WEXAcode wexa_easy_info(WEXA* transfer, WEXAinfo info, ...);
    body is being sent. */
 WEXA_API WEXAcode wexa_easy_pause_set(WEXA* transfer, int directions);
 
-/* Move bytes on the connection of a WEXAOPT_CONNECT_ONLY transfer, without waiting: on
-   WEXAE_WOULD_BLOCK, poll WEXAINFO_SOCKET. Receiving 0 bytes means that the peer has closed. */
+/* Move bytes on the connection that the handle's last transfer made with WEXAOPT_CONNECT_ONLY,
+   without waiting: WEXAE_WOULD_BLOCK moved no byte; poll WEXAINFO_SOCKET. Receiving 0 bytes means
+   that the peer has closed. Over TLS a record refused with WEXAE_WOULD_BLOCK has been begun, so
+   the next send must start with its bytes, or with a part of them, in any length; other bytes
+   fail with WEXAE_SEND_FAILED. */
 WEXA_API WEXAcode wexa_easy_raw_recv(WEXA* transfer, void* buffer, size_t size, size_t* received);
 WEXA_API WEXAcode wexa_easy_raw_send(WEXA* transfer, const void* bytes, size_t size, size_t* sent);
 

@@ -8,24 +8,31 @@ namespace {
 
 using wexa::share_handle;
 
+/// The lock cannot guard a change of its own callbacks, which are set before threads share it.
+template <class Value>
+WEXASHcode set_callback_field(const share_handle& share, Value& field, Value value) {
+  if (share.in_use())
+    return WEXASHE_IN_USE;
+  field = value;
+  return WEXASHE_OK;
+}
+
 WEXASHcode configure(share_handle& share, WEXASHoption option, std::va_list arguments) {
   const auto kind = [&] { return static_cast<WEXAsharekind>(va_arg(arguments, int)); };
   switch (option) {
   case WEXASHOPT_SHARE:
-    return share.share(kind());
+    return share.unless_in_use([&] { return share.share(kind()); });
   case WEXASHOPT_UNSHARE:
-    return share.unshare(kind());
+    return share.unless_in_use([&] { return share.unshare(kind()); });
   case WEXASHOPT_LOCKFUNCTION:
-    share.lock_function = va_arg(arguments, wexa_lock_callback);
-    return WEXASHE_OK;
+    return set_callback_field(share, share.lock_function, va_arg(arguments, wexa_lock_callback));
   case WEXASHOPT_UNLOCKFUNCTION:
-    share.unlock_function = va_arg(arguments, wexa_unlock_callback);
-    return WEXASHE_OK;
+    return set_callback_field(share, share.unlock_function,
+                              va_arg(arguments, wexa_unlock_callback));
   case WEXASHOPT_USERDATA:
-    share.lock_data = va_arg(arguments, void*);
-    return WEXASHE_OK;
+    return set_callback_field(share, share.lock_data, va_arg(arguments, void*));
   default:
-    return WEXASHE_UNKNOWN_OPTION;
+    return share.in_use() ? WEXASHE_IN_USE : WEXASHE_UNKNOWN_OPTION;
   }
 }
 
@@ -40,8 +47,6 @@ WEXASHcode wexa_share_configure(WEXASH* share, WEXASHoption option, ...) {
   share_handle* self = share_handle::from(share);
   if (!self)
     return WEXASHE_BAD_HANDLE;
-  if (self->in_use())
-    return WEXASHE_IN_USE;
   std::va_list arguments;
   va_start(arguments, option);
   const WEXASHcode code = wexa::catch_out_of_memory(

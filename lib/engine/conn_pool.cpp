@@ -21,10 +21,12 @@ connection* older(connection* oldest, connection& other) {
   return !oldest || other.last_used < oldest->last_used ? &other : oldest;
 }
 
+/// A connect-only connection is the program's for as long as its transfer handle says, whatever
+/// the limits.
 connection* oldest_idle_in(const dlist<connection>& bundle) {
   connection* oldest = nullptr;
   for (connection& conn : bundle)
-    if (is_idle(conn))
+    if (is_idle(conn) && !conn.connect_only)
       oldest = older(oldest, conn);
   return oldest;
 }
@@ -99,7 +101,8 @@ WEXAcode conn_pool::add(WEXA& transfer, connection_ptr conn, const connection_li
 bool conn_pool::reclaim(WEXA& transfer) {
   const share_lock lock(transfer, WEXASHARE_CONNECTIONS);
   connection* last = find_last(transfer);
-  if (!last || !is_idle(*last))
+  // A connection that a normal transfer left in the pool is the next transfer's, not the program's.
+  if (!last || !last->connect_only || !is_idle(*last))
     return false;
   attach_connection(transfer, *last);
   return true;

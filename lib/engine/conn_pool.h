@@ -34,7 +34,8 @@ public:
   /// Takes a new connection and attaches the transfer to it, closing idle ones to stay within the
   /// limits. Gives WEXAE_CONNECTION_LIMIT when that does not make room.
   WEXAcode add(WEXA& transfer, connection_ptr conn, const connection_limits& limits);
-  /// Attaches the transfer to the connection that it last left open, if that is still there.
+  /// Attaches the transfer to the connect-only connection that it last left open, if that is still
+  /// there.
   bool reclaim(WEXA& transfer);
 
   // The three ways for a transfer to part with its connection.

@@ -54,15 +54,13 @@ WEXASHcode share_handle::unshare(WEXAsharekind kind) {
 }
 
 WEXASHcode share_handle::close() noexcept {
-  acquire(nullptr, WEXASHARE_HANDLE);
-  const scope_exit unlock([this] { release(nullptr, WEXASHARE_HANDLE); });
-  if (in_use())
-    return WEXASHE_IN_USE;
-  pool_.reset();
-  dns_.clear();
-  sessions_.reset();
-  tag = 0;
-  return WEXASHE_OK;
+  return unless_in_use([this] {
+    pool_.reset();
+    dns_.clear();
+    sessions_.reset();
+    tag = 0;
+    return WEXASHE_OK;
+  });
 }
 
 void share_handle::join(WEXA& transfer) noexcept {

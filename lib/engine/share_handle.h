@@ -6,6 +6,7 @@
 
 #include "dns/cache.h"
 #include "engine/conn_pool.h"
+#include "wexax/handles.h"
 
 struct WEXASH : wexa::allocated {
   static constexpr std::uint32_t live_tag = 0x7e117a1e;
@@ -14,7 +15,8 @@ struct WEXASH : wexa::allocated {
 
 namespace wexa {
 
-/// What is shared changes only while no transfer uses the handle, so it is read without a lock.
+/// What is shared changes only while no transfer uses the handle, so transfers read it without a
+/// lock.
 class share_handle final : public WEXASH, public share_host {
 public:
   /// Null for anything but a live handle.
@@ -24,7 +26,16 @@ public:
 
   WEXASHcode share(WEXAsharekind kind);
   WEXASHcode unshare(WEXAsharekind kind);
+  /// Reads the count without the lock: for the callbacks' options, which no lock can guard.
   bool in_use() const { return users_ != 0; }
+  /// Runs `change` unless a transfer uses the handle, under the lock that joining and leaving take,
+  /// so that no transfer joins meanwhile.
+  template <class Change>
+  WEXASHcode unless_in_use(Change change) {
+    acquire(nullptr, WEXASHARE_HANDLE);
+    const scope_exit unlock([this] { release(nullptr, WEXASHARE_HANDLE); });
+    return in_use() ? WEXASHE_IN_USE : change();
+  }
   /// Releases all that is shared, for the handle to be deleted, unless it is in use.
   WEXASHcode close() noexcept;
 

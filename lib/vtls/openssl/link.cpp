@@ -108,11 +108,53 @@ io_result link::recv(WEXA& transfer, std::span<char> buffer) {
   }
 }
 
+/// One record at a time, so that OpenSSL never takes more than the count says: a record that the
+/// socket did not take whole is OpenSSL's to finish, and the caller is told that none of it went.
 io_result link::send(WEXA& transfer, std::string_view bytes) {
   if (bytes.empty()) // OpenSSL's answer to that could not be told from a failure.
     return io_result::moved(0);
+  std::size_t taken = 0;
+  if (!unreported_.empty()) {
+    const auto finished = finish_record(transfer, bytes);
+    if (finished.code || !unreported_.empty())
+      return finished;
+    taken = finished.count;
+  }
+  while (taken < bytes.size()) {
+    const auto record = bytes.substr(taken, SSL3_RT_MAX_PLAIN_LENGTH);
+    // Once OpenSSL has the record, nothing may fail before its copy is kept.
+    unreported_.reserve(record.size());
+    const auto result = write_record(transfer, record);
+    if (result.would_block())
+      unreported_.assign(record);
+    if (result.code)
+      return taken > 0 && result.would_block() ? io_result::moved(taken) : result;
+    taken += result.count;
+  }
+  return io_result::moved(taken);
+}
+
+/// What the caller sends after being told that a record did not go must begin with that record's
+/// bytes, or be a part of them: OpenSSL has begun to send them, and cannot take them back.
+io_result link::finish_record(WEXA& transfer, std::string_view bytes) {
+  const std::size_t common = std::min(bytes.size(), unreported_.size());
+  if (bytes.substr(0, common) != std::string_view(unreported_).substr(0, common))
+    return io_result::failed(fail(transfer, WEXAE_SEND_FAILED,
+                                  "SSL_write() error: the bytes of an unfinished record changed"));
+  if (!unreported_sent_) {
+    const auto result = write_record(transfer, unreported_);
+    if (result.code)
+      return result;
+    unreported_sent_ = true;
+  }
+  unreported_.erase(0, common);
+  unreported_sent_ = !unreported_.empty();
+  return io_result::moved(common);
+}
+
+io_result link::write_record(WEXA& transfer, std::string_view record) {
   const auto [count, detail, system_error] = run(transfer, [&](SSL* ssl) {
-    return SSL_write(ssl, bytes.data(), saturate<int>(bytes.size()));
+    return SSL_write(ssl, record.data(), static_cast<int>(record.size()));
   });
   switch (detail) {
   case SSL_ERROR_NONE:

@@ -65,6 +65,9 @@ private:
   // Records
   io_result read_below(std::span<char> buffer);
   io_result write_below(std::string_view bytes);
+  io_result finish_record(WEXA& transfer, std::string_view bytes);
+  /// At most one record.
+  io_result write_record(WEXA& transfer, std::string_view record);
   outcome drain(WEXA& transfer, const char* phase);
   bool await_close_notify(WEXA& transfer);
 
@@ -98,6 +101,11 @@ private:
   WEXAcode last_io_ = WEXAE_OK; ///< What the filter below last answered.
   bool starved_ = false;        ///< Whatever OpenSSL has read ahead is less than a record.
   bool close_notify_sent_ = false;
+
+  /// The caller's bytes in a record that OpenSSL began to send, of which the caller was told that
+  /// none went; once `unreported_sent_`, the peer has them all.
+  string unreported_;
+  bool unreported_sent_ = false;
 };
 
 } // namespace wexa::ossl

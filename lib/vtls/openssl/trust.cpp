@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <openssl/x509v3.h>
+
 #include "transfer/trace.h"
 
 namespace wexa::ossl {
@@ -125,6 +127,15 @@ WEXAcode report(WEXA& transfer, const tls_config& config, load_failures failed) 
   return WEXAE_OK;
 }
 
+/// OpenSSL caches a certificate's extensions on its first use. Done here, before the store is
+/// shared, the threads that verify against it only read them.
+void cache_extensions(X509_STORE* store) {
+  STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+  for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i)
+    if (X509* certificate = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i)))
+      X509_check_purpose(certificate, -1, 0);
+}
+
 /// Loads under the lock, so that threads which start together read the files only once.
 store_ptr find_or_load(const tls_config& config, const sha256_digest& digest,
                        load_failures& failed) {
@@ -136,6 +147,7 @@ store_ptr find_or_load(const tls_config& config, const sha256_digest& digest,
     failed = load(fresh.get(), config);
     if (failed.any())
       return fresh;
+    cache_extensions(fresh.get());
     kept = &kept_stores.back();
     X509_STORE_free(kept->store);
     *kept = {digest, fresh.release()};

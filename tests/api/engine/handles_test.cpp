@@ -302,5 +302,28 @@ TEST(Easy, AConnectOnlyConnectionIsTheProgramsUntilTheNextTransfer) {
   EXPECT_THAT(raw.log, HasSubstr("closing connection #0"));
 }
 
+TEST(Easy, RawCallsNeverUseAConnectionThatANormalTransferLeftOpen) {
+  scripted_server server(answering([](const std::string& request) {
+    return http_reply(request.substr(0, request.find(" HTTP/")));
+  }));
+  transfer get(server.url("/first"));
+  ASSERT_EQ(get.perform(), WEXAE_OK);
+  get.set(WEXAOPT_CONNECT_ONLY, 1L);
+  const std::string_view request = "GET /raw HTTP/1.1\r\n\r\n";
+  char buffer[16];
+  std::size_t count = 1;
+  EXPECT_EQ(wexa_easy_raw_send(get.get(), request.data(), request.size(), &count),
+            WEXAE_UNSUPPORTED_PROTOCOL);
+  EXPECT_EQ(count, 0U);
+  EXPECT_EQ(get.error(), "Failed to get recent socket");
+  EXPECT_EQ(wexa_easy_raw_recv(get.get(), buffer, sizeof buffer, &count),
+            WEXAE_UNSUPPORTED_PROTOCOL);
+
+  get.set(WEXAOPT_CONNECT_ONLY, 0L);
+  ASSERT_EQ(get.perform(server.url("/second")), WEXAE_OK);
+  EXPECT_EQ(get.body, "GET /second");
+  EXPECT_EQ(server.connections(), 1);
+}
+
 } // namespace
 } // namespace test

@@ -1,6 +1,7 @@
 // One share handle under several threads. The `thread` preset runs this under the thread sanitizer.
 #include <array>
 #include <atomic>
+#include <latch>
 #include <thread>
 
 #include "support/files.h"
@@ -8,14 +9,14 @@
 #include "support/real_server.h"
 #include "support/transfer.h"
 
-// The threads verify against one trust store, whose certificates OpenSSL fills in on first use and
-// publishes with atomics. The system's build is not instrumented, so the sanitizer misses those.
-extern "C" [[gnu::visibility("default")]] const char* __tsan_default_suppressions() {
-  return "race:libcrypto.so\n";
-}
-
 namespace test {
 namespace {
+
+/// Started before any thread uses the library, as a program's must be.
+const struct started_library {
+  started_library() { wexa_library_init(WEXA_INIT_DEFAULT); }
+  ~started_library() { wexa_library_cleanup(); }
+} library;
 
 TEST(Threads, UseEachOthersNamesSessionsAndConnections) {
   constexpr int thread_count = 6;
@@ -51,6 +52,61 @@ TEST(Threads, UseEachOthersNamesSessionsAndConnections) {
   threads.clear();
   // Without reuse there would be more than one for each transfer: FTP makes two.
   EXPECT_LT(connections, thread_count * rounds);
+}
+
+/// The threads race only now and then, so each case has a few rounds.
+TEST(Threads, SixteenFirstHandshakesAtOnceVerifyAgainstOneStore) {
+  constexpr int thread_count = 16;
+  constexpr int rounds = 5;
+  const real_server web("nginx", {"https=True"});
+  write_file(web["root"] + "/file", "content");
+  const temp_dir folder;
+  const locked_share share;
+  for (int round = 0; round < 2 * rounds; ++round) {
+    // A file of its own, which no store has been made of yet.
+    const std::string ca = folder / ("ca" + std::to_string(round) + ".crt");
+    write_file(ca, read_file(web["ca"]));
+    std::latch start(thread_count);
+    const auto fetch = [&] {
+      transfer get(web["https_url"] + "/file");
+      get.set(WEXAOPT_CAINFO, ca).set(WEXAOPT_NO_SIGNAL, 1L);
+      if (round % 2 == 1)
+        get.set(WEXAOPT_SHARE, share.get());
+      start.arrive_and_wait();
+      EXPECT_EQ(get.perform(), WEXAE_OK);
+    };
+    std::vector<std::jthread> threads(thread_count);
+    for (auto& thread : threads)
+      thread = std::jthread(fetch);
+  }
+}
+
+TEST(Threads, AShareIsConfiguredWhileTransfersJoinAndLeaveIt) {
+  const real_server web("nginx", {"https=True"});
+  write_file(web["root"] + "/file", "content");
+  const locked_share share;
+  std::atomic<bool> fetching = true;
+  std::jthread configuring([&] {
+    while (fetching) {
+      for (const auto option : {WEXASHOPT_UNSHARE, WEXASHOPT_SHARE}) {
+        const auto code = wexa_share_configure(share.get(), option, WEXASHARE_TLS_SESSIONS);
+        EXPECT_TRUE(code == WEXASHE_OK || code == WEXASHE_IN_USE) << code;
+      }
+    }
+  });
+  const auto fetch_many = [&] {
+    for (int round = 0; round < 20; ++round) {
+      transfer get(web["https_url"] + "/file");
+      get.set(WEXAOPT_CAINFO, web["ca"]).set(WEXAOPT_NO_SIGNAL, 1L);
+      EXPECT_EQ(get.set(WEXAOPT_SHARE, share.get()).perform(), WEXAE_OK);
+      get.set(WEXAOPT_SHARE, static_cast<WEXASH*>(nullptr));
+    }
+  };
+  std::vector<std::jthread> threads(3);
+  for (auto& thread : threads)
+    thread = std::jthread(fetch_many);
+  threads.clear();
+  fetching = false;
 }
 
 } // namespace

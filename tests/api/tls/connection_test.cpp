@@ -1,4 +1,8 @@
 // Handshakes, data in both directions, the end of a stream, and what a connection tells of itself.
+#include <atomic>
+
+#include <poll.h>
+
 #include <openssl/ssl.h>
 
 #include "support/scripted_server.h"
@@ -8,6 +12,17 @@ namespace {
 
 using testing::ContainsRegex;
 using tls_connection = tls;
+
+using context_ptr = std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)>;
+using ssl_ptr = std::unique_ptr<SSL, decltype(&SSL_free)>;
+
+/// For a server of the test's own, as "good".
+context_ptr server_context(const std::string& certificate, const std::string& key) {
+  context_ptr context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+  SSL_CTX_use_certificate_chain_file(context.get(), certificate.c_str());
+  SSL_CTX_use_PrivateKey_file(context.get(), key.c_str(), SSL_FILETYPE_PEM);
+  return context;
+}
 
 TEST_F(tls_connection, moves_data_both_ways_over_one_connection) {
   const auto data = test::random_bytes(6'000'001);
@@ -103,10 +118,7 @@ TEST_F(tls_connection, fails_cleanly_with_a_peer_that_makes_no_handshake) {
 }
 
 TEST_F(tls_connection, an_end_without_close_notify_is_an_end_but_a_forged_record_an_error) {
-  const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_server_method()),
-                                                                  SSL_CTX_free);
-  SSL_CTX_use_certificate_chain_file(context.get(), file("good.crt").c_str());
-  SSL_CTX_use_PrivateKey_file(context.get(), file("good.key").c_str(), SSL_FILETYPE_PEM);
+  const auto context = server_context(file("good.crt"), file("good.key"));
   const struct {
     std::string reply;
     std::string unprotected;
@@ -116,7 +128,7 @@ TEST_F(tls_connection, an_end_without_close_notify_is_an_end_but_a_forged_record
             {"HTTP/1.1 200 OK\r\n\r\nbody", "\x17\x03\x03\x01\x01" + std::string(257, 'x'),
              WEXAE_RECV_FAILED}};
   const test::scripted_server server([&](test::peer& peer) {
-    const std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
+    const ssl_ptr ssl(SSL_new(context.get()), SSL_free);
     const auto& script = cases[peer.number()];
     char request[1024];
     SSL_set_fd(ssl.get(), peer.socket());
@@ -129,6 +141,77 @@ TEST_F(tls_connection, an_end_without_close_notify_is_an_end_but_a_forged_record
     EXPECT_EQ(transfer.perform(server.url("/", "https")), each.code) << transfer.error();
     EXPECT_EQ(transfer.body, "body");
   }
+}
+
+/// The count is what went, so that the program may go on from there as over TCP, with a retry of
+/// any length, here shorter than a record and then longer.
+TEST_F(tls_connection, a_raw_send_counts_what_went_and_takes_any_retry) {
+  const auto context = server_context(file("good.crt"), file("good.key"));
+  const auto data = test::random_bytes(6'000'000);
+  std::atomic<bool> reading = false;
+  std::string received;
+  test::scripted_server slow_reader([&](test::peer& peer) {
+    const ssl_ptr ssl(SSL_new(context.get()), SSL_free);
+    SSL_set_fd(ssl.get(), peer.socket());
+    if (SSL_accept(ssl.get()) != 1)
+      return;
+    reading.wait(false);
+    std::string buffer(65536, '\0');
+    while (received.size() < data.size()) {
+      const int count = SSL_read(ssl.get(), buffer.data(), static_cast<int>(buffer.size()));
+      if (count <= 0)
+        return;
+      received.append(buffer, 0, count);
+    }
+    SSL_write(ssl.get(), "read", 4);
+  });
+  struct opened_at_the_latest { // by the end of the test, so that the server's script ends
+    std::atomic<bool>& gate;
+    ~opened_at_the_latest() {
+      gate = true;
+      gate.notify_all();
+    }
+  } const reading_by_the_end{reading};
+  client raw(with(WEXAOPT_CONNECT_ONLY, 1L));
+  ASSERT_EQ(raw.perform(slow_reader.url("/", "https")), WEXAE_OK);
+  std::size_t taken = 0;
+  std::size_t count = 1;
+  ASSERT_EQ(wexa_easy_raw_send(raw.get(), data.data(), data.size(), &count), WEXAE_OK);
+  ASSERT_GT(count, 0U);
+  ASSERT_LT(count, data.size());
+  taken = count;
+  EXPECT_EQ(wexa_easy_raw_send(raw.get(), &data[taken], data.size() - taken, &count),
+            WEXAE_WOULD_BLOCK);
+  EXPECT_EQ(count, 0U);
+
+  reading = true;
+  reading.notify_all();
+  wexa_socket_t socket = WEXA_NO_SOCKET;
+  ASSERT_EQ(wexa_easy_info(raw.get(), WEXAINFO_SOCKET, &socket), WEXAE_OK);
+  for (int round = 0; taken < data.size(); ++round) {
+    const std::size_t size =
+        round % 2 == 0 ? std::min<std::size_t>(1000, data.size() - taken) : data.size() - taken;
+    const WEXAcode code = wexa_easy_raw_send(raw.get(), &data[taken], size, &count);
+    if (code == WEXAE_WOULD_BLOCK) {
+      pollfd writable{.fd = socket, .events = POLLOUT};
+      ASSERT_EQ(poll(&writable, 1, 20000), 1);
+      continue;
+    }
+    ASSERT_EQ(code, WEXAE_OK) << raw.error();
+    ASSERT_LE(count, size);
+    taken += count;
+  }
+  char answer[8];
+  WEXAcode code = WEXAE_WOULD_BLOCK;
+  for (pollfd readable{socket, POLLIN, 0}; code == WEXAE_WOULD_BLOCK;) { // after session tickets
+    ASSERT_EQ(poll(&readable, 1, 20000), 1);
+    code = wexa_easy_raw_recv(raw.get(), answer, sizeof answer, &count);
+  }
+  ASSERT_EQ(code, WEXAE_OK);
+  EXPECT_EQ(std::string_view(answer, count), "read");
+  slow_reader.stop();
+  EXPECT_EQ(received.size(), data.size());
+  EXPECT_TRUE(received == data);
 }
 
 TEST_F(tls_connection, describes_the_chain) {
