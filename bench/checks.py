@@ -5,7 +5,7 @@ import subprocess
 from pathlib import Path
 
 import workloads
-from stage import checksum
+from stage import NAMES_DOMAIN, checksum
 
 SYSTEM_BUNDLE = Path("/etc/ssl/certs/ca-certificates.crt")
 TIMED_OUT = 28  # the command's exit status
@@ -15,6 +15,11 @@ COST_NOISE = 1.2
 UPLOAD_SHARE = 0.8
 WAIT = 2  # seconds
 IDLE_CPU_SHARE = 0.01
+RESOLVE_ENTRIES = 4000
+LONG_LIST_COST = 2  # each transfer compares its list with the one that its cache holds
+ONE_HOST_TRANSFERS = 200
+HOSTS, URLS_PER_HOST = 2000, 5
+FEW_NAMES, MANY_NAMES = 5000, 50_000
 
 
 def growth(stage, run):
@@ -84,4 +89,41 @@ def waiting(stage, run):
             yield f"waiting {WAIT} s for {reason}: {cost.cpu * 1e3:.1f} ms of CPU", cost.cpu <= WAIT * IDLE_CPU_SHARE
 
 
-CHECKS = {check.__name__: check for check in (growth, bundle, uploads, waiting)}
+def names(stage, run):
+    """Neither a long --resolve list nor many names make a transfer cost much more."""
+    assert stage.small_files
+    port, server = stage.web.ports["http"], ["--dns-servers", stage.dns.address]
+
+    def fetch(hosts, paths, *options, times=1):
+        return run.cost(run.wexa(*options, f"http://{hosts}.{NAMES_DOMAIN}:{port}/small/{paths}"), times=times)
+
+    def with_list(count):
+        """The CPU of a transfer to one host, and of the run of one, through a list of `count` entries."""
+        path = stage.home / f"resolve-{count}"
+        path.write_text("".join(f"resolve h{number}.{NAMES_DOMAIN}:{port}:127.0.0.1\n" for number in range(count)))
+        one = fetch("h0", "0", "-K", path, times=ONE_HOST_TRANSFERS // 10)
+        many = fetch("h0", f"0?[1-{ONE_HOST_TRANSFERS}]", "-K", path, times=10)
+        return (many.cpu - one.cpu) / (ONE_HOST_TRANSFERS - 1), one.cpu, path
+
+    (short, short_run, _), (long, long_run, long_list) = with_list(1), with_list(RESOLVE_ENTRIES)
+    yield (
+        f"CPU of a transfer to one host: {short * 1e6:.0f} us with 1 --resolve entry, {long * 1e6:.0f} with "
+        f"{RESOLVE_ENTRIES:,}, which cost {(long_run - short_run) * 1e3:.1f} ms once",
+        long <= short * LONG_LIST_COST,
+    )
+    spread = f"h[0-{HOSTS - 1}]", f"[0-{URLS_PER_HOST - 1}]"
+    listed, asked = fetch(*spread, "-K", long_list), fetch(*spread, *server)
+    yield (
+        f"CPU of {HOSTS * URLS_PER_HOST:,} URLs over {HOSTS:,} hosts: {listed.cpu:.2f} s through "
+        f"{RESOLVE_ENTRIES:,} --resolve entries, {asked.cpu:.2f} through a name server",
+        listed.cpu <= asked.cpu * COST_NOISE,
+    )
+    few, many = (fetch(f"n[1-{count}]", "0", *server) for count in (FEW_NAMES, MANY_NAMES))
+    early, late = few.cpu / FEW_NAMES, many.cpu / MANY_NAMES
+    yield (
+        f"CPU for a name: {early * 1e6:.0f} us among {FEW_NAMES:,}, {late * 1e6:.0f} among {MANY_NAMES:,}",
+        late <= early * COST_NOISE,
+    )
+
+
+CHECKS = {check.__name__: check for check in (growth, bundle, uploads, waiting, names)}

@@ -8,11 +8,12 @@ import os
 import random
 import zlib
 
-from servers import Server, directory, free_ports, nginx, sshd, vsftpd
+from servers import Server, directory, dnsmasq, free_ports, nginx, sshd, vsftpd
 from servers.certificates import Authority
 
 KIB, MIB, GIB = 2**10, 2**20, 2**30
 SMALL_FILES = 5000
+NAMES_DOMAIN = "bench.test"
 
 
 def checksum(stream):
@@ -46,6 +47,11 @@ class Stage(contextlib.ExitStack):
         ports = {"http": port, "https": tls_port}
         urls = {scheme: f"{scheme}://127.0.0.1:{number}" for scheme, number in ports.items()}
         return Server(root=self.home / "root", ports=ports, urls=urls)
+
+    @functools.cached_property
+    def dns(self):
+        """A name server that gives the web server's address for every name under .bench.test."""
+        return self.enter_context(dnsmasq.start([f"--address=/{NAMES_DOMAIN}/127.0.0.1"]))
 
     @functools.cached_property
     def ftp(self):

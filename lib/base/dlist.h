@@ -81,8 +81,21 @@ public:
     ++size_;
   }
 
+  /// Moves the node here, in front of `position`, which is in this list.
+  void insert_before(dlist_node<T>& position, dlist_node<T>& node) noexcept {
+    node.remove();
+    node.list_ = this;
+    node.previous_ = position.previous_;
+    node.next_ = &position;
+    (position.previous_ ? position.previous_->next_ : head_) = &node;
+    position.previous_ = &node;
+    ++size_;
+  }
+
   /// The first element, or null.
   T* head() const { return head_ ? head_->element_ : nullptr; }
+  /// The last element, or null.
+  T* tail() const { return tail_ ? tail_->element_ : nullptr; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   iterator begin() const { return iterator(head_); }

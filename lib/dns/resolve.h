@@ -24,7 +24,8 @@ dns_entry_ptr resolve_and_wait(WEXA& transfer, std::string_view host, int port, 
 dns_entry_ptr dns_cache_lookup(WEXA& transfer, std::string_view host, int port, ip_version wanted);
 /// Drops the entries that have gone stale.
 void dns_cache_prune(WEXA& transfer) noexcept;
-/// Applies the pending WEXAOPT_RESOLVE list to the cache.
+/// Applies the pending WEXAOPT_RESOLVE list to the cache, unless the cache holds all that it would
+/// make of it already.
 WEXAcode load_resolve_list(WEXA& transfer);
 
 // The transfer's c-ares channel, which is made on first use.

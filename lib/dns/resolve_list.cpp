@@ -44,25 +44,24 @@ address_list parse_addresses(WEXA& transfer, std::string_view list, int port) {
   return addresses;
 }
 
+/// The cache that a list is applied to, and what the list leaves there.
+struct list_target {
+  dns_cache& cache;
+  applied_resolve_list& applied;
+};
+
 /// "-HOST:PORT"
-void remove_entry(WEXA& transfer, std::string_view text) {
+void remove_entry(WEXA& transfer, list_target target, std::string_view text) {
   std::string_view rest = text.substr(1);
   const auto name = take_host_and_port(rest);
-  if (name && !name->first.empty())
-    locked_dns_cache(transfer)->erase(name->first, name->second);
-  else
-    info_message(transfer, "Bad syntax WEXAOPT_RESOLVE removal entry '%s'", text);
-}
-
-void replace_entry(WEXA& transfer, dns_entry entry) {
-  const locked_dns_cache cache(transfer);
-  if (cache->erase(entry.host, entry.port))
-    info_message(transfer, "RESOLVE %s:%d - old addresses discarded", entry.host, entry.port);
-  cache->add(std::move(entry));
+  if (!name || name->first.empty())
+    return info_message(transfer, "Bad syntax WEXAOPT_RESOLVE removal entry '%s'", text);
+  target.cache.erase(name->first, name->second);
+  target.applied.add_name(name->first, name->second, true);
 }
 
 /// "[+]HOST:PORT:ADDRESS[,ADDRESS...]". Tells whether the text had that form.
-bool add_entry(WEXA& transfer, std::string_view text) {
+bool add_entry(WEXA& transfer, list_target target, std::string_view text, std::time_t now) {
   const bool permanent = !consume(text, '+');
   const auto name = take_host_and_port(text);
   if (!name || !consume(text, ':'))
@@ -72,8 +71,11 @@ bool add_entry(WEXA& transfer, std::string_view text) {
   if (addresses.empty())
     return false;
 
-  const std::time_t timestamp = permanent ? dns_entry::permanent : dns_entry::fresh();
-  replace_entry(transfer, {std::move(addresses), timestamp, string(host), port});
+  if (target.cache.erase(host, port))
+    info_message(transfer, "RESOLVE %s:%d - old addresses discarded", host, port);
+  const std::time_t timestamp = permanent ? dns_entry::permanent : now;
+  target.cache.add({std::move(addresses), timestamp, string(host), port});
+  target.applied.add_name(host, port, permanent);
   info_message(transfer, "Added %s:%d:%s to DNS cache%s", host, port, text,
                permanent ? "" : " (non-permanent)");
   if (host == wildcard_host) {
@@ -83,19 +85,39 @@ bool add_entry(WEXA& transfer, std::string_view text) {
   return true;
 }
 
-} // namespace
-
-WEXAcode load_resolve_list(WEXA& transfer) {
-  if (!transfer.state.pending_resolve)
-    return WEXAE_OK;
+WEXAcode apply(WEXA& transfer, dns_cache& cache, slist_view texts, std::time_t now) {
+  applied_resolve_list applied(now);
+  // Whatever happens to the cache from here on, no earlier list holds.
+  cache.set_resolve_list(std::nullopt);
   transfer.state.wildcard_resolve = false;
-  for (const std::string_view text : slist_view(transfer.state.pending_resolve)) {
+  for (const std::string_view text : texts) {
+    applied.add_text(text);
     if (text.starts_with('-'))
-      remove_entry(transfer, text);
-    else if (!add_entry(transfer, text))
+      remove_entry(transfer, {cache, applied}, text);
+    else if (!add_entry(transfer, {cache, applied}, text, now))
       return fail(transfer, WEXAE_MALFORMED_OPTION, "Couldn't parse WEXAOPT_RESOLVE entry '%s'",
                   text);
   }
+  applied.wildcard = transfer.state.wildcard_resolve;
+  cache.set_resolve_list(std::move(applied));
+  return WEXAE_OK;
+}
+
+} // namespace
+
+// The command gives each of its transfers the same list, and many share one cache: the cache
+// takes the list once, and again only where that would change what it holds.
+WEXAcode load_resolve_list(WEXA& transfer) {
+  if (!transfer.state.pending_resolve)
+    return WEXAE_OK;
+  const slist_view texts = transfer.state.pending_resolve;
+  const std::time_t now = dns_entry::fresh();
+  const locked_dns_cache cache(transfer);
+  if (const applied_resolve_list* applied = cache->resolve_list();
+      applied && applied->still_holds(texts, now))
+    transfer.state.wildcard_resolve = applied->wildcard;
+  else if (const auto code = apply(transfer, *cache, texts, now))
+    return code;
   transfer.state.pending_resolve = nullptr;
   return WEXAE_OK;
 }

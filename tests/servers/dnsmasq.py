@@ -14,7 +14,7 @@ RECORDS = [
 
 
 @contextlib.contextmanager
-def start():
+def start(records=RECORDS):
     with directory() as home, free_ports(1) as (port,):
         command = [
             program("dnsmasq"),
@@ -22,7 +22,7 @@ def start():
             *f"--bind-interfaces --listen-address=127.0.0.1 --port={port} --local=/#/".split(),
             "--log-queries",
             "--log-facility=-",
-            *RECORDS,
+            *records,
         ]
         with running(command, [port], home / "log"):
             yield Server(port=port, address=f"127.0.0.1:{port}", log=home / "log")

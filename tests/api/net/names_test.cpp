@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "sockets.h"
+#include "support/locked_share.h"
 #include "support/real_server.h"
 #include "support/transfer.h"
 
@@ -8,6 +9,7 @@ namespace test {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 class names : public testing::Test {
@@ -34,6 +36,42 @@ TEST_F(names, are_resolved_once_and_then_cached_for_their_lifetime) {
   ASSERT_EQ(fetch("alias.test"), WEXAE_OK);
   EXPECT_THAT(client.log, HasSubstr("Hostname in DNS cache was stale, zapped"));
   EXPECT_THAT(client.log, HasSubstr(" was resolved."));
+}
+
+TEST_F(names, of_a_list_that_a_shared_cache_holds_are_applied_again_once_one_has_changed) {
+  const locked_share share;
+  const std::string port = std::to_string(web.port());
+  const auto fetch_in_share = [&](const std::string& host) {
+    transfer handle;
+    handle.set(WEXAOPT_SHARE, share.get()).set(WEXAOPT_DNS_SERVERS, dns["address"]);
+    handle.set(WEXAOPT_CLOSE_CONNECTION, 1L);
+    handle.set_list(WEXAOPT_RESOLVE, {"-site.test:" + port, "fixed.test:" + port + ":127.0.0.1"});
+    EXPECT_EQ(handle.perform(url_on(web, host)), WEXAE_OK) << host;
+    return handle.log;
+  };
+  const std::string added = "Added fixed.test:" + port + ":127.0.0.1 to DNS cache";
+  EXPECT_THAT(fetch_in_share("fixed.test"), HasSubstr(added));
+  EXPECT_THAT(fetch_in_share("fixed.test"), Not(HasSubstr(added)));
+  EXPECT_THAT(fetch_in_share("site.test"), Not(HasSubstr(added)));
+
+  // The name that the list removes has been resolved and cached since.
+  const std::string again = fetch_in_share("site.test");
+  EXPECT_THAT(again, HasSubstr(added));
+  EXPECT_THAT(again, Not(HasSubstr("found in DNS cache")));
+  EXPECT_THAT(again, HasSubstr("Host site.test:" + port + " was resolved."));
+}
+
+TEST_F(names, of_a_list_changed_in_place_take_effect_once_it_is_set_again) {
+  const std::string entry = "fixed.test:" + std::to_string(web.port()) + ":127.0.0.";
+  wexa_slist* list = wexa_slist_append(nullptr, (entry + "1").c_str());
+  client.set(WEXAOPT_RESOLVE, list);
+  EXPECT_EQ(fetch("fixed.test"), WEXAE_OK);
+  list = wexa_slist_append(list, (entry + "3").c_str());
+  client.set(WEXAOPT_RESOLVE, list);
+  EXPECT_EQ(fetch("fixed.test"), WEXAE_CONNECT_FAILED);
+  EXPECT_THAT(client.log, HasSubstr("Trying 127.0.0.3:"));
+  client.set(WEXAOPT_RESOLVE, static_cast<wexa_slist*>(nullptr));
+  wexa_slist_free_all(list);
 }
 
 TEST_F(names, without_an_ipv4_address_fail_and_leave_the_handle_usable) {

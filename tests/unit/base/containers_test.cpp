@@ -59,6 +59,25 @@ TEST(hash_table, replaces_and_erases_within_a_shared_slot) {
   EXPECT_EQ(**table.find("a\0"sv), 2);
 }
 
+TEST(hash_table, that_grows_keeps_two_values_a_slot_and_each_value_in_place) {
+  hash_table<string, int> fixed(3);
+  hash_table<string, int> growing(3, table_growth::with_size);
+  std::vector<const int*> places;
+  const auto key = [](int number) { return string(std::to_string(number)); };
+  for (int number = 0; number < 1000; ++number) {
+    fixed.add(key(number), number);
+    places.push_back(&growing.add(key(number), number));
+  }
+  EXPECT_EQ(fixed.slot_count(), 3U);
+  EXPECT_LE(growing.size(), 2 * growing.slot_count());
+
+  for (int number = 0; number < 1000; number += 2)
+    EXPECT_TRUE(growing.erase(key(number)));
+  EXPECT_EQ(growing.size(), 500U);
+  for (int number = 0; number < 1000; ++number)
+    EXPECT_EQ(growing.find(key(number)), number % 2 ? places[number] : nullptr) << number;
+}
+
 TEST(chunk_queue, keeps_order_through_any_mix_of_calls) {
   const auto input = test::random_bytes(20000);
   std::string_view unwritten = input;

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,25 @@ TEST(dns_cache, prunes_by_lifetime_and_spares_permanent_entries) {
   }
 }
 
+TEST(dns_cache, prunes_entries_by_the_age_of_what_took_their_place) {
+  dns_cache cache(7);
+  cache.add(aged("renewed", 100));
+  cache.add(aged("expired", 90));
+  cache.add(aged("fixed", 80));
+  cache.add(aged("erased", 70));
+  cache.add(aged("live", 10));
+  cache.add(aged("renewed", 0));
+  cache.add({.host = "fixed", .port = 80});
+  EXPECT_TRUE(cache.erase("erased", 80));
+  cache.prune(now, 60s);
+
+  std::string kept;
+  for (const char* host : {"renewed", "expired", "fixed", "erased", "live"})
+    kept += cache.find(host, 80) ? std::string(host) + " " : "";
+  EXPECT_EQ(kept, "renewed fixed live ");
+  EXPECT_EQ(cache.size(), 3U);
+}
+
 TEST(dns_cache, drops_the_oldest_entries_while_it_is_too_full) {
   dns_cache cache(4099);
   for (std::size_t i = 0; i < dns_cache::max_entries - 1; ++i)
@@ -56,6 +76,43 @@ TEST(dns_cache, drops_the_oldest_entries_while_it_is_too_full) {
   EXPECT_EQ(cache.size(), dns_cache::max_entries);
   EXPECT_TRUE(cache.find("old", 80));
   EXPECT_FALSE(cache.find("older", 80));
+}
+
+TEST(applied_resolve_list, holds_for_the_same_texts_and_aging_entries_only_in_their_second) {
+  applied_resolve_list fixed(now);
+  applied_resolve_list aging(now);
+  for (auto* applied : {&fixed, &aging}) {
+    for (const char* text : {"a:80:127.0.0.1", "-b:80"})
+      applied->add_text(text);
+    applied->add_name("a", 80, true);
+    applied->add_name("b", 80, true);
+  }
+  aging.add_name("c", 80, false);
+
+  const struct {
+    std::vector<std::string_view> texts;
+    std::time_t when = now;
+    bool fixed_holds = false;
+    bool aging_holds = false;
+  } cases[] = {{{"a:80:127.0.0.1", "-b:80"}, now, true, true},
+               {{"a:80:127.0.0.1", "-b:80"}, now + 1, true, false},
+               {{"a:80:127.0.0.1"}},
+               {{"a:80:127.0.0.1", "-b:80", ""}},
+               {{"a:80:127.0.0.1", "-b:8"}},
+               {{"a:80:127.0.0.1-b:80"}},
+               {{"a:80:127.0.0.", "1", "-b:80"}},
+               {{}}};
+  for (const auto& [texts, when, fixed_holds, aging_holds] : cases) {
+    slist_ptr list;
+    std::string shown;
+    for (const auto text : texts) {
+      slist_append(list, text);
+      shown += std::string(text) + "|";
+    }
+    EXPECT_EQ(fixed.still_holds(list.get(), when), fixed_holds) << shown << when - now;
+    EXPECT_EQ(aging.still_holds(list.get(), when), aging_holds) << shown << when - now;
+  }
+  EXPECT_TRUE(aging.names("c:80") && aging.names("b:80") && !aging.names("c:81"));
 }
 
 } // namespace

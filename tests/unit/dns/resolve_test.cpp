@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gmock/gmock.h>
 
 #include "dns/resolve.h"
@@ -77,6 +79,37 @@ TEST_F(resolving, list_adds_replaces_and_removes_entries) {
                  "Bad syntax WEXAOPT_RESOLVE removal entry '-:82'\n"
                  "Bad syntax WEXAOPT_RESOLVE removal entry '-c.test'\n"
                  "Added d.test:83:127.0.0.6 to DNS cache\n");
+}
+
+TEST_F(resolving, list_is_applied_again_only_once_an_entry_that_it_names_has_changed) {
+  const std::initializer_list<std::string_view> texts = {
+      "fixed.test:80:127.0.0.1", "+aging.test:80:127.0.0.2", "-gone.test:80", "*:81:127.0.0.3"};
+  ASSERT_EQ(load(texts), WEXAE_OK);
+  dns().add({.host = "other.test", .port = 80});
+  log.clear();
+  transfer.state.wildcard_resolve = false;
+  ASSERT_EQ(load(texts), WEXAE_OK);
+  EXPECT_EQ(log, "");
+  EXPECT_TRUE(transfer.state.wildcard_resolve);
+
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"gone.test resolved", [&] { dns().add({.host = "gone.test", .port = 80}); }},
+      {"fixed.test removed", [&] { dns().erase("fixed.test", 80); }},
+      {"fixed.test replaced", [&] { dns().add({.host = "FIXED.test", .port = 80}); }},
+      {"aging.test expired", [&] { dns().prune(clock_now().second + 3600, 60s); }},
+      {"all cleared", [&] { dns().clear(); }}};
+  for (const auto& [change, make] : changes) {
+    make();
+    log.clear();
+    ASSERT_EQ(load(texts), WEXAE_OK) << change;
+    EXPECT_THAT(log, HasSubstr("Added fixed.test:80:127.0.0.1 to DNS cache\n")) << change;
+    EXPECT_EQ(cached("fixed.test", 80), "127.0.0.1:80") << change;
+    EXPECT_EQ(cached("aging.test", 80), "127.0.0.2:80") << change;
+    EXPECT_FALSE(dns().find("gone.test", 80)) << change;
+  }
+  ASSERT_EQ(load({"fixed.test:80:127.0.0.4"}), WEXAE_OK);
+  EXPECT_EQ(cached("fixed.test", 80), "127.0.0.4:80");
+  EXPECT_FALSE(transfer.state.wildcard_resolve);
 }
 
 TEST_F(resolving, list_refuses_malformed_entries_whole) {
