@@ -28,6 +28,8 @@ public:
   void perform() noexcept;
   /// Advances the shutdown of the one connection that owns `socket`, if any does.
   void perform(wexa_socket_t socket) noexcept;
+  /// Closes the connection that has waited longest for its peer, if any; false when there is none.
+  bool close_first() noexcept;
   /// Gives every shutdown a last chance, without waiting.
   void close_all() noexcept;
 
