@@ -1,5 +1,6 @@
 """Several transfers in one run: their order, their retries and the exit status."""
 
+import os
 import re
 import resource
 import threading
@@ -42,12 +43,20 @@ def test_an_upload_that_cannot_be_opened_says_why(wexa, server, mode):
     assert sent == (["/1", "/3"] if mode == "--parallel" else ["/1"])  # serial runs stop there
 
 
+# The undefined-behaviour sanitizer opens a pipe to check an object's type, and finds no descriptor.
+NEEDS_NO_DESCRIPTOR_OF_ITS_OWN = pytest.mark.skipif(
+    "undefined" in os.environ.get("WEXA_SANITIZE", ""),
+    reason="the undefined-behaviour sanitizer needs descriptors of its own",
+)
+
+
 def few_descriptors(count):
     """Lets the command have `count` descriptors open at most."""
     _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     return lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (count, hard))
 
 
+@NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
 def test_uploads_wait_for_the_descriptors_of_those_that_end(wexa, server):
     names = [str(n) for n in range(1, 301)]
     for name in names:
@@ -57,6 +66,7 @@ def test_uploads_wait_for_the_descriptors_of_those_that_end(wexa, server):
     assert sorted(request.body for request in server.requests) == sorted(n.encode() for n in names)
 
 
+@NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
 def test_idle_connections_give_their_descriptors_to_new_ones(wexa, server):
     hosts = [f"h{n}.test" for n in range(40)]
     options = [word for host in hosts for word in ("--resolve", f"{host}:{server.port}:127.0.0.1")]

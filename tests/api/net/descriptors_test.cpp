@@ -1,6 +1,7 @@
 // What a transfer does when the process has no descriptor left for a socket or a file.
 #include <algorithm>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -47,6 +48,15 @@ private:
   std::vector<int> taken_;
 };
 
+/// The undefined-behaviour sanitizer opens a pipe to check an object's type, and would find no
+/// descriptor for it either.
+bool sanitizer_needs_descriptors() {
+  return std::string_view(WEXA_TEST_SANITIZE).find("undefined") != std::string_view::npos;
+}
+
+constexpr std::string_view sanitizer_reason =
+    "the undefined-behaviour sanitizer needs descriptors of its own";
+
 const real_server& web() {
   static const real_server server("nginx", {"https=yes"});
   return server;
@@ -65,6 +75,8 @@ struct shortage {
 };
 
 TEST(descriptors, that_run_out_are_named_as_the_reason) {
+  if (sanitizer_needs_descriptors())
+    GTEST_SKIP() << sanitizer_reason;
   const real_server dns("dnsmasq");
   const real_server ssh("sshd");
   const std::string key = ssh["files"] + "/key";
@@ -104,6 +116,8 @@ TEST(descriptors, that_run_out_are_named_as_the_reason) {
 
 /// The first transfer leaves its connection idle; the second needs its descriptor.
 TEST(descriptors, of_idle_connections_are_given_to_new_sockets_and_files) {
+  if (sanitizer_needs_descriptors())
+    GTEST_SKIP() << sanitizer_reason;
   const std::vector<std::function<void(transfer&)>> second_transfers{
       [](transfer& client) { client.set(WEXAOPT_URL, name_url("localhost")); },
       [](transfer& client) {
