@@ -43,6 +43,12 @@ dns_entry_ptr remember(WEXA& transfer, std::string_view host, int port, address_
   return locked_dns_cache(transfer)->add(std::move(entry));
 }
 
+/// When the name could not even be asked for, it is not that it has no address.
+WEXAcode lookup_failed(WEXA& transfer, std::string_view host, int error) {
+  transfer.state.os_error = error;
+  return fail(transfer, WEXAE_HOST_UNRESOLVED, "Could not look up %s: %s", host, errno_text(error));
+}
+
 /// The resolver, or null if c-ares cannot be started.
 resolver* resolver_of(WEXA& transfer) {
   if (resolver::provide(transfer) == WEXAE_OUT_OF_MEMORY)
@@ -69,6 +75,12 @@ WEXAcode advance_lookup(WEXA& transfer, milliseconds time, dns_entry_ptr& entry)
     return WEXAE_OK;
   if (answer->out_of_memory)
     throw std::bad_alloc();
+  if (const int error = answer->os_error) {
+    if (!free_descriptor_for(transfer, error))
+      return lookup_failed(transfer, answer->host, error);
+    transfer.resolver->start(answer->host, answer->port);
+    return WEXAE_OK;
+  }
   if (answer->addresses.empty())
     return fail(transfer, WEXAE_HOST_UNRESOLVED, "Could not resolve host: %s", answer->host);
   entry = remember(transfer, answer->host, answer->port, std::move(answer->addresses));
@@ -83,8 +95,11 @@ resolve_result resolve_to(WEXA& transfer, std::string_view host, int port, in_ad
 
 resolve_result start_lookup(WEXA& transfer, std::string_view host, int port) {
   resolver* const own = resolver_of(transfer);
-  if (!own)
+  if (!own) {
+    if (const int error = errno; lacks_descriptors(error))
+      static_cast<void>(lookup_failed(transfer, host, error));
     return {resolve_result::failed};
+  }
   own->start(host, port);
   dns_entry_ptr entry;
   if (resolve_check(transfer, entry))

@@ -1,6 +1,7 @@
 #include "dns/resolver.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 
 #include <arpa/inet.h>
@@ -106,7 +107,11 @@ WEXAcode resolver::open_channel() {
     options.timeout = static_cast<int>(query_timeout.count());
   }
   ares_channel channel = nullptr;
-  if (const int status = ares_init_options(&channel, &options, given); status != ARES_SUCCESS)
+  int status = ARES_SUCCESS;
+  do
+    status = ares_init_options(&channel, &options, given);
+  while (status == ARES_EFILE && free_descriptor_for(transfer_, errno));
+  if (status != ARES_SUCCESS)
     return status == ARES_ENOMEM ? WEXAE_OUT_OF_MEMORY : WEXAE_INIT_FAILED;
   channel_.reset(channel);
   return WEXAE_OK;
@@ -142,6 +147,7 @@ WEXAcode resolver::apply_local_ip4() {
 void resolver::start(std::string_view host, int port) {
   cancel();
   lookup_ = lookup{.host = string(host), .port = port};
+  errno = 0; // What c-ares leaves there tells why it could not ask.
   ares_gethostbyname(channel(), lookup_->host.c_str(), AF_INET, ares_host_cb, this);
 }
 
@@ -159,6 +165,7 @@ bool resolver::wait_sockets(milliseconds time) {
   const auto ready = poll(sockets.entries(), time);
   if (!ready)
     return false;
+  errno = 0;
   if (*ready == 0) // With no socket, c-ares looks at its time-outs.
     ares_process_fd(channel(), ARES_SOCKET_BAD, ARES_SOCKET_BAD);
   for (const pollfd& entry : sockets.entries()) {
@@ -200,6 +207,9 @@ void resolver::ares_host_cb(void* self, int status, int /*timeouts*/, hostent* h
   if (!pending)
     return;
   pending->answered = true;
+  // The hosts file, or a socket for every server, could not be opened.
+  if ((status == ARES_EFILE || status == ARES_ECONNREFUSED) && lacks_descriptors(errno))
+    pending->os_error = errno;
   pending->out_of_memory = status == ARES_ENOMEM || catch_out_of_memory(true, [&] {
                              if (status == ARES_SUCCESS)
                                pending->addresses = he2ai(*host, pending->port);

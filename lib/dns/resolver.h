@@ -20,10 +20,14 @@ public:
     int port = 0;
     bool answered = false;
     bool out_of_memory = false;
-    address_list addresses; ///< Empty when the name has none.
+    /// Set when c-ares found no descriptor free for its files or sockets.
+    int os_error = 0;
+    address_list addresses; ///< Empty when the name has none, or it could not be asked.
   };
 
-  /// Gives the transfer a resolver with its DNS settings, unless it has one.
+  /// Gives the transfer a resolver with its DNS settings, unless it has one. Idle connections
+  /// give way while there is no descriptor to read the system's settings with; a failure leaves
+  /// errno as c-ares left it.
   static WEXAcode provide(WEXA& transfer);
 
   explicit resolver(WEXA& transfer) : transfer_(transfer) {}

@@ -116,6 +116,14 @@ void conn_closer::advance(connection& conn) noexcept {
     destroy(admin_, &conn);
 }
 
+bool conn_closer::close_first() noexcept {
+  if (empty())
+    return false;
+  destroy(admin_, closing_.head());
+  start_timer();
+  return true;
+}
+
 void conn_closer::close_all() noexcept {
   if (!empty()) {
     const sigpipe_guard guard(admin_);

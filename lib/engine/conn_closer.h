@@ -31,6 +31,8 @@ public:
   void perform() noexcept;
   /// Advances the shutdown of the one connection that owns `socket`, if any does.
   void perform(wexa_socket_t socket) noexcept;
+  /// Closes the connection that has waited longest for its peer, if any; false when there is none.
+  bool close_first() noexcept;
   /// Waits for the answers to the protocols' farewells as long as their clocks allow, and then
   /// gives every shutdown a last chance.
   void close_all() noexcept;

@@ -171,6 +171,19 @@ void conn_pool::upkeep(WEXA& transfer) {
   });
 }
 
+bool conn_pool::close_oldest_idle(WEXA& transfer) noexcept {
+  auto oldest = locked(transfer, [&] {
+    connection* found = oldest_idle();
+    return found ? remove(*found) : nullptr;
+  });
+  if (!oldest)
+    return false;
+  announce_end(transfer, *oldest, true);
+  conn_closer& closer = closer_for(transfer);
+  closer.discard(closer.admin(), std::move(oldest), true);
+  return true;
+}
+
 void conn_pool::close_connect_only(WEXA& transfer) noexcept {
   if (!std::exchange(transfer.state.left_connect_only, false))
     return;

@@ -48,6 +48,9 @@ public:
   /// Closes the idle connections that are too old or dead, at most once a second.
   void prune_dead(WEXA& transfer) noexcept;
   void upkeep(WEXA& transfer);
+  /// Closes the connection that has been idle longest, if there is one, without a farewell: its
+  /// descriptors are wanted now. Connect-only connections are the program's, and stay.
+  bool close_oldest_idle(WEXA& transfer) noexcept;
   /// Closes the connection that the transfer last left open, if nobody else could use it.
   void close_connect_only(WEXA& transfer) noexcept;
   /// Only when no transfer uses the pool any more.

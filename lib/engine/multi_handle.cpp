@@ -201,6 +201,14 @@ void multi_handle::close_after_use(WEXA& transfer) noexcept {
     transfer.conn->close_after_use = true;
 }
 
+/// A connection that is being shut down goes first: it is of no more use to anyone.
+bool multi_handle::free_descriptor(WEXA& transfer) noexcept {
+  if (pool_.closer().close_first())
+    return true;
+  conn_pool* pool = pool_of(transfer);
+  return pool && pool->close_oldest_idle(transfer);
+}
+
 WEXAcode multi_handle::xfer_buf_borrow(WEXA& transfer, std::span<char>& buffer) {
   if (xfer_buf_lent_)
     return fail(transfer, WEXAE_WOULD_BLOCK, "attempt to borrow xfer_buf when already borrowed");

@@ -79,6 +79,7 @@ public:
   dns_cache& dns() noexcept override { return dns_; }
   void socket_closed(WEXA& transfer, wexa_socket_t socket) noexcept override;
   void close_after_use(WEXA& transfer) noexcept override;
+  bool free_descriptor(WEXA& transfer) noexcept override;
   WEXAcode xfer_buf_borrow(WEXA& transfer, std::span<char>& buffer) override;
   void xfer_buf_release() noexcept override { xfer_buf_lent_ = false; }
 

@@ -136,8 +136,11 @@ void eyeballs_filter::declare_winner(WEXA& transfer) {
 WEXAcode eyeballs_filter::report_failure(WEXA& transfer) const {
   trace(transfer, "all eyeballers failed");
   trace(transfer, "%s assess started=1, result=%d", line_name(), result_);
+  // Nothing was wrong with the peer when there was no descriptor for a socket.
+  const int error = transfer.state.os_error;
   fail_message(transfer, "Failed to connect to %s port %u after %lld ms: %s", conn().target_host(),
-               conn().target_port(), since_request_start(transfer), code_text(result_));
+               conn().target_port(), since_request_start(transfer),
+               lacks_descriptors(error) ? errno_text(error).c_str() : code_text(result_));
   // After any other failure, the system error may be that of an earlier attempt.
   const bool timed_out = result_ == WEXAE_CONNECT_FAILED && transfer.state.os_error == ETIMEDOUT;
   return timed_out ? WEXAE_TIMED_OUT : result_;

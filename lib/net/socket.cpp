@@ -49,10 +49,13 @@ void socket_close_direct(WEXA& transfer, wexa_socket_t socket) noexcept {
 scoped_socket socket_create(WEXA& transfer, const connection& conn, address_entry& address,
                             int type_flags) {
   const int protocol = address.family() == AF_UNIX ? 0 : IPPROTO_TCP;
-  return {transfer, conn,
-          transfer.set.open_socket_function
-              ? call_open_socket_function(transfer, protocol, address)
-              : ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | type_flags, protocol)};
+  if (transfer.set.open_socket_function)
+    return {transfer, conn, call_open_socket_function(transfer, protocol, address)};
+  wexa_socket_t socket = WEXA_NO_SOCKET;
+  do
+    socket = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | type_flags, protocol);
+  while (socket < 0 && free_descriptor_for(transfer, errno));
+  return {transfer, conn, socket};
 }
 
 int call_sockopt_function(WEXA& transfer, wexa_socket_t socket, WEXAsocketpurpose purpose) {

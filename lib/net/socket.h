@@ -49,6 +49,7 @@ private:
 
 /// A stream socket for `address`, or none (see errno). With an open-socket callback it is the
 /// program's, which may also change the address, and `type_flags` (SOCK_NONBLOCK) do not apply.
+/// Else idle connections are closed while there is no descriptor free.
 scoped_socket socket_create(WEXA& transfer, const connection& conn, address_entry& address,
                             int type_flags = 0);
 

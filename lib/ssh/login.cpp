@@ -1,6 +1,8 @@
 // Logging in: by key file, password, agent and keyboard-interactive, in that order.
+#include <cerrno>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "ssh/errors.h"
@@ -30,6 +32,17 @@ string default_private_key() {
 /// Without one, libssh2 derives the public key from the private key.
 const char* public_key_file(const login_policy& login) {
   return view_or_empty(login.public_key).empty() ? nullptr : login.public_key->c_str();
+}
+
+/// Opens the file to see that it can be; idle connections give way while no descriptor is free.
+/// Gives the error number when none is, and 0 otherwise: libssh2 tells of other failures.
+int lacks_descriptor_for(WEXA& transfer, const char* path) {
+  for (;;) {
+    const unique_fd probe(::open(path, O_RDONLY | O_CLOEXEC));
+    const int error = probe ? 0 : errno;
+    if (!free_descriptor_for(transfer, error))
+      return lacks_descriptors(error) ? error : 0;
+  }
 }
 
 } // namespace
@@ -76,6 +89,14 @@ ssh_state ssh_machine::pubkey_prepare() {
   if (const char* file = public_key_file(login))
     info_message(transfer_, "Using SSH public key file '%s'", file);
   info_message(transfer_, "Using SSH private key file '%s'", ssh_.attempt->private_key_file);
+  for (const char* file : {public_key_file(login), ssh_.attempt->private_key_file.c_str()}) {
+    if (const int error = file && *file ? lacks_descriptor_for(transfer_, file) : 0) {
+      info_message(transfer_, "SSH public key authentication failed: %s", errno_text(error));
+      ssh_.attempt->unopened_key_file = file;
+      ssh_.attempt->key_file_error = error;
+      return &self::password_auth;
+    }
+  }
   return &self::pubkey_auth;
 }
 
@@ -172,9 +193,14 @@ ssh_state ssh_machine::kbdint_auth() {
 }
 
 ssh_state ssh_machine::auth_done() {
-  ssh_.attempt.reset();
-  if (!libssh2_userauth_authenticated(session().get()))
+  const auto attempt = std::exchange(ssh_.attempt, std::nullopt);
+  if (!libssh2_userauth_authenticated(session().get())) {
+    // Whether the key would have been taken is unknown, so that is the reason to give.
+    if (attempt && attempt->key_file_error)
+      return stop_with(fail(transfer_, WEXAE_LOGIN_DENIED, "Could not read SSH key file %s: %s",
+                            attempt->unopened_key_file, errno_text(attempt->key_file_error)));
     return stop_with(fail(transfer_, WEXAE_LOGIN_DENIED, "Authentication failure"));
+  }
   info_message(transfer_, "Authentication complete");
   progress_stamp(transfer_, progress_timer::app_connect);
   if (is_sftp())

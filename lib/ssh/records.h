@@ -45,6 +45,9 @@ struct login_policy {
 struct login_attempt {
   string server_methods;
   string private_key_file;
+  /// A key file that there was no descriptor to read, and the error number that said so.
+  string unopened_key_file;
+  int key_file_error = 0;
   c_ptr<LIBSSH2_AGENT, libssh2_agent_free> agent;
   libssh2_agent_publickey* refused_identity = nullptr; ///< The agent's last one so far.
 };

@@ -4,6 +4,10 @@
 
 namespace wexa {
 
+bool free_descriptor_for(WEXA& transfer, int error) noexcept {
+  return lacks_descriptors(error) && transfer.host && transfer.host->free_descriptor(transfer);
+}
+
 share_lock::share_lock(WEXA& transfer, WEXAsharekind kind)
     : transfer_(transfer), share_(transfer.share), kind_(kind) {
   if (share_)

@@ -1,6 +1,7 @@
 // What a transfer may ask of the multi handle and the share handle that it is in.
 #pragma once
 
+#include <cerrno>
 #include <span>
 
 #include <wexa/codes.h>
@@ -22,6 +23,9 @@ public:
   virtual void socket_closed(WEXA& transfer, wexa_socket_t socket) noexcept = 0;
   /// Keeps the transfer's connection, if it has one, from being reused.
   virtual void close_after_use(WEXA& transfer) noexcept = 0;
+  /// Closes a connection that no transfer uses, the one idle longest, to give its descriptors
+  /// back. False when there is none.
+  virtual bool free_descriptor(WEXA& transfer) noexcept = 0;
   /// Lends the one receive buffer, of at least the transfer's buffer size, until it is released.
   virtual WEXAcode xfer_buf_borrow(WEXA& transfer, std::span<char>& buffer) = 0;
   virtual void xfer_buf_release() noexcept = 0;
@@ -32,6 +36,15 @@ public:
 protected:
   ~transfer_host() = default;
 };
+
+/// Whether a call failed for want of a free descriptor.
+constexpr bool lacks_descriptors(int error) {
+  return error == EMFILE || error == ENFILE;
+}
+
+/// After a call that opens a descriptor has failed with `error`: when it found none free, lets an
+/// idle connection give way, and tells whether one did, so that the call may be made again.
+bool free_descriptor_for(WEXA& transfer, int error) noexcept;
 
 /// Marks a call into the program, which may not drive or remove transfers from there.
 class [[nodiscard]] callback_scope {

@@ -108,7 +108,7 @@ def test_an_unreadable_upload_leaves_the_remote_file_alone(wexa, site, name):
     finally:
         os.close(stdin)
     assert (site.root / "directory").read_text() == "kept"
-    assert errors.startswith(f"wexa: cannot open '{name}'\n")
+    assert errors.startswith(f"wexa: cannot open '{name}': Is a directory\n")
 
 
 @pytest.mark.parametrize("mode", ["active", "passive"])

@@ -122,8 +122,16 @@ def test_an_upload_from_a_pipe_is_not_retried_empty(wexa, server):
     assert len(server.requests) == 1
 
 
-@pytest.mark.parametrize("name", ["directory", "socket", "-", "."])
-def test_an_unreadable_upload_is_refused_before_any_request(wexa, server, name):
+@pytest.mark.parametrize(
+    "name, reason",
+    [
+        ("directory", "Is a directory"),
+        ("socket", "No such device or address"),
+        ("-", "Is a directory"),
+        (".", "Is a directory"),
+    ],
+)
+def test_an_unreadable_upload_is_refused_before_any_request(wexa, server, name, reason):
     Path("directory").mkdir()
     with socket.socket(socket.AF_UNIX) as listener:
         listener.bind("socket")  # which open() refuses to anyone
@@ -132,7 +140,7 @@ def test_an_unreadable_upload_is_refused_before_any_request(wexa, server, name):
             errors = wexa("-T", name, server.url("/up"), stdin=stdin, status=26).stderr
         finally:
             os.close(stdin)
-    assert errors.startswith(f"wexa: cannot open '{name}'\n")
+    assert errors.startswith(f"wexa: cannot open '{name}': {reason}\n")
     assert not server.requests
 
 

@@ -1,6 +1,8 @@
 """Several transfers in one run: their order, their retries and the exit status."""
 
+import os
 import re
+import resource
 import threading
 from pathlib import Path
 
@@ -29,6 +31,48 @@ def test_parallel_run_goes_on_after_a_missing_upload(wexa, server):
         Path(name).touch()
     wexa("-Z", "--parallel-max", "1", "-T", "[1-4]", server.url(), status=26)
     assert [request.target for request in server.requests] == ["/1", "/2", "/4"]
+
+
+@MODES
+def test_an_upload_that_cannot_be_opened_says_why(wexa, server, mode):
+    for name in "13":
+        Path(name).touch()
+    errors = wexa(mode, "-T", "{1,missing,3}", server.url(), status=26).stderr
+    assert "wexa: cannot open 'missing': No such file or directory\n" in errors
+    sent = sorted(request.target for request in server.requests)
+    assert sent == (["/1", "/3"] if mode == "--parallel" else ["/1"])  # serial runs stop there
+
+
+# The undefined-behaviour sanitizer opens a pipe to check an object's type, and finds no descriptor.
+NEEDS_NO_DESCRIPTOR_OF_ITS_OWN = pytest.mark.skipif(
+    "undefined" in os.environ.get("WEXA_SANITIZE", ""),
+    reason="the undefined-behaviour sanitizer needs descriptors of its own",
+)
+
+
+def few_descriptors(count):
+    """Lets the command have `count` descriptors open at most."""
+    _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    return lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (count, hard))
+
+
+@NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
+def test_uploads_wait_for_the_descriptors_of_those_that_end(wexa, server):
+    names = [str(n) for n in range(1, 301)]
+    for name in names:
+        Path(name).write_text(name)
+    limit = few_descriptors(64)
+    wexa("-sSZ", "--parallel-max", "300", "-T", "[1-300]", server.url("/up/"), preexec_fn=limit)
+    assert sorted(request.body for request in server.requests) == sorted(n.encode() for n in names)
+
+
+@NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
+def test_idle_connections_give_their_descriptors_to_new_ones(wexa, server):
+    hosts = [f"h{n}.test" for n in range(40)]
+    options = [word for host in hosts for word in ("--resolve", f"{host}:{server.port}:127.0.0.1")]
+    urls = [f"http://{host}:{server.port}/{host}" for host in hosts]
+    out = wexa("-sSZ", "--parallel-max", "2", *options, *urls, preexec_fn=few_descriptors(12)).stdout
+    assert sorted(out.decode().split("/")[1:]) == sorted(hosts)
 
 
 def test_fail_early_aborts_the_others_and_keeps_its_own_status(wexa, server):

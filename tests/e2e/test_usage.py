@@ -64,7 +64,7 @@ def test_bad_input_gets_its_message_and_status(wexa, arguments, status, message)
     [
         (["http://h:port/"], 3, "wexa: (3) "),
         (["http://h/[1-"], 3, "wexa: (3) bad range"),
-        (["-T", "none", "h"], 26, "wexa: cannot open 'none'\n" + HINT),
+        (["-T", "none", "h"], 26, "wexa: cannot open 'none': No such file or directory\n" + HINT),
         (["-T", "kept", "-d", "a", "h"], 2, "You can only select one HTTP request method!"),
         (["-C", "1", "-d", "a", "h"], 2, "wexa: cannot mix --continue-at with --data\n"),
         (["-D", "no/dir", "h"], 23, "wexa: Failed to open no/dir\n"),

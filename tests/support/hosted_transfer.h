@@ -26,6 +26,7 @@ public:
   wexa::dns_cache& dns() noexcept override { return cache_; }
   void socket_closed(WEXA&, wexa_socket_t socket) noexcept override { closed.push_back(socket); }
   void close_after_use(WEXA&) noexcept override {}
+  bool free_descriptor(WEXA&) noexcept override { return false; }
   WEXAcode xfer_buf_borrow(WEXA&, std::span<char>&) override { return WEXAE_INIT_FAILED; }
   void xfer_buf_release() noexcept override {}
 

@@ -1,5 +1,7 @@
 #include "transfers/attempt.h"
 
+#include <cerrno>
+
 #include "build_settings.h"
 #include "config/messages.h"
 #include "report/write_out.h"
@@ -141,10 +143,14 @@ void hold_back_error_page(transfer_item& item) {
     item.output.hold_back();
 }
 
-WEXAcode prepare_transfer_start(transfer_item& item) {
+WEXAcode prepare_transfer_start(transfer_item& item, bool may_wait) {
   if (item.upload) {
-    if (!item.upload->open())
+    if (const int error = item.upload->open()) {
+      if (may_wait && (error == EMFILE || error == ENFILE))
+        return WEXAE_WOULD_BLOCK;
+      item.upload->report_unopened(error);
       return WEXAE_READ_FAILED;
+    }
     if (const auto size = item.upload->size())
       if (const WEXAcode code = item.options.set(WEXAOPT_INFILESIZE_LARGE, *size))
         return code;

@@ -8,8 +8,10 @@
 
 namespace tool {
 
-/// Opens the upload and starts the clock.
-WEXAcode prepare_transfer_start(transfer_item& item);
+/// Opens the upload and starts the clock. An upload that cannot be opened is reported, and gives
+/// WEXAE_READ_FAILED. With `may_wait`, one that finds no descriptor free is not, and gives
+/// WEXAE_WOULD_BLOCK: it is to be tried again once another transfer has given its own back.
+WEXAcode prepare_transfer_start(transfer_item& item, bool may_wait = false);
 
 /// Keeps the response coming in from standard output when it would be tried again if it ended
 /// well, as an HTTP error that tells to come back later is. Called before writing to the output.

@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
 
 #include "report/parallel_meter.h"
 #include "transfers/attempt.h"
@@ -40,6 +44,7 @@ private:
   std::optional<run_clock::time_point> next_start_;
   bool wrap_up_ = false;
   WEXAcode result_ = WEXAE_OK;
+  std::vector<wexax::unique_fd> reserved_;
 };
 
 WEXAcode parallel_state::run() {
@@ -61,8 +66,12 @@ WEXAcode parallel_state::create_ahead() {
   return items_.size() < 2 * global_.parallel_max ? source_.create_next_transfer(items_) : WEXAE_OK;
 }
 
-/// Starts transfers while there are free places. Each one that leaves the queue brings another.
+/// Starts transfers while there are free places. Each one that leaves the queue brings another. A
+/// transfer that cannot start ends alone; one that finds no descriptor free waits, with those
+/// after it, until a running one ends.
 WEXAcode parallel_state::add_more() {
+  // Each holds a descriptor for its connection while the others open their files.
+  const wexax::scope_exit give_back([this] { reserved_.clear(); });
   const auto now = run_clock::now();
   next_start_.reset();
   WEXAcode code = create_ahead();
@@ -77,8 +86,10 @@ WEXAcode parallel_state::add_more() {
       note_result(finish_unstarted(*item, *item->settled));
       code = wrap_up_ ? WEXAE_OK : source_.create_next_transfer(items_);
       item = items_.erase(item);
-    } else if ((code = start(*item))) {
-      item->settled = code;
+    } else if (const WEXAcode started = start(*item); started == WEXAE_WOULD_BLOCK) {
+      break;
+    } else if (started) {
+      item->settled = started;
     } else {
       code = create_ahead();
     }
@@ -89,8 +100,13 @@ WEXAcode parallel_state::add_more() {
 }
 
 WEXAcode parallel_state::start(transfer_item& item) {
-  if (const WEXAcode code = prepare_transfer_start(item))
+  const bool may_wait = running_transfers_ > 0;
+  wexax::unique_fd reserve(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (!reserve && may_wait && (errno == EMFILE || errno == ENFILE))
+    return WEXAE_WOULD_BLOCK;
+  if (const WEXAcode code = prepare_transfer_start(item, may_wait))
     return code;
+  reserved_.push_back(std::move(reserve));
   WEXA* handle = item.handle.get();
   const bool attached =
       !wexa_easy_setopt(handle, WEXAOPT_PIPEWAIT, global_.parallel_connect ? 0L : 1L) &&

@@ -1,6 +1,7 @@
 #include "transfers/upload_source.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,25 +17,35 @@ int upload_source::fd() const {
   return is_stdin() ? STDIN_FILENO : file_.get();
 }
 
-bool upload_source::open() {
+int upload_source::open() {
   if (is_stdin() && was_read_)
-    return seek(0, SEEK_SET);
+    return seek(0, SEEK_SET) ? 0 : origin_ < 0 ? ESPIPE : errno;
   if (!is_stdin())
-    file_.reset(::open(name_.c_str(), O_RDONLY));
+    file_.reset(::open(name_.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
   // A directory opens but cannot be read, and standard input may be one as well, or be open only
   // for writing. Found only at the first read, it would leave an emptied file at the other end,
   // where the upload has begun.
-  if (fd() < 0 || ::fstat(fd(), &status) != 0 || S_ISDIR(status.st_mode) ||
-      (::fcntl(fd(), F_GETFL) & O_ACCMODE) == O_WRONLY) {
-    tool_usage_hint(global_.tool_stderr, "cannot open '%s'", name_);
-    return false;
+  int error = 0;
+  if (fd() < 0 || ::fstat(fd(), &status) != 0)
+    error = errno;
+  else if (S_ISDIR(status.st_mode))
+    error = EISDIR;
+  else if ((::fcntl(fd(), F_GETFL) & O_ACCMODE) == O_WRONLY)
+    error = EBADF;
+  if (error) {
+    file_.reset();
+    return error;
   }
   if (!is_stdin())
     size_ = S_ISREG(status.st_mode) ? std::optional(status.st_size) : std::nullopt;
   origin_ = ::lseek(fd(), 0, SEEK_CUR);
   uploaded_ = 0;
-  return true;
+  return 0;
+}
+
+void upload_source::report_unopened(int error) const {
+  tool_usage_hint(global_.tool_stderr, "cannot open '%s': %s", name_, std::strerror(error));
 }
 
 bool upload_source::wait_until(run_clock::time_point deadline) const {

@@ -20,6 +20,7 @@ struct load_failures {
   bool blob = false;
   bool locations = false;
   bool crl = false;
+  int os_error = 0; ///< Why a file could not be opened, when the system said.
 };
 
 /// Plain data, so that nothing is left to destroy after OpenSSL's own clean-up at exit.
@@ -79,6 +80,14 @@ bool load_crl_file(X509_STORE* store, const string& file) {
   return lookup && X509_load_crl_file(lookup, file.c_str(), X509_FILETYPE_PEM) > 0;
 }
 
+/// The error number of the first system call that failed, if OpenSSL queued one.
+int queued_os_error() {
+  for (unsigned long error = 0; (error = ERR_get_error()) != 0;)
+    if (ERR_SYSTEM_ERROR(error))
+      return ERR_GET_REASON(error);
+  return 0;
+}
+
 load_failures load(X509_STORE* store, const tls_config& config) {
   load_failures failed;
   if (config.verify_peer) {
@@ -86,6 +95,8 @@ load_failures load(X509_STORE* store, const tls_config& config) {
     failed.locations = !load_locations(store, ca_file_of(config), c_str_or_null(config.ca_path));
   }
   failed.crl = config.crl_file && !load_crl_file(store, *config.crl_file);
+  if (failed.locations || failed.crl)
+    failed.os_error = queued_os_error();
   X509_STORE_set_flags(store, verify_flags(config));
   // This may run inside a handshake step, which would take anything queued for its own failure.
   ERR_clear_error();
@@ -102,6 +113,10 @@ WEXAcode report_authorities(WEXA& transfer, const tls_config& config, load_failu
 
   const char* file = or_none(ca_file_of(config));
   const char* directory = or_none(c_str_or_null(config.ca_path));
+  // The file may be fine: there was nothing to open it with.
+  if (failed.locations && lacks_descriptors(failed.os_error))
+    return fail(transfer, WEXAE_TLS_BAD_CA, "Could not read CAfile %s: %s", file,
+                errno_text(failed.os_error));
   if (failed.locations && !config.ca_blob)
     return fail(transfer, WEXAE_TLS_BAD_CA,
                 "error setting certificate verify locations:  CAfile: %s CApath: %s", file,
@@ -120,6 +135,9 @@ WEXAcode report(WEXA& transfer, const tls_config& config, load_failures failed) 
   }
   if (!config.crl_file)
     return WEXAE_OK;
+  if (failed.crl && lacks_descriptors(failed.os_error))
+    return fail(transfer, WEXAE_TLS_BAD_CRL, "Could not read CRL file %s: %s", *config.crl_file,
+                errno_text(failed.os_error));
   if (failed.crl)
     return fail(transfer, WEXAE_TLS_BAD_CRL, "error loading CRL file: %s", *config.crl_file);
   info_message(transfer, "successfully loaded CRL file:");
@@ -193,12 +211,17 @@ WEXAcode populate_x509_store(WEXA& transfer, const tls_config& config, X509_STOR
 
 WEXAcode shared_x509_store(WEXA& transfer, const tls_config& config,
                            const trust_fingerprint& fingerprint, store_ptr& store) {
-  if (!fingerprint.complete) {
-    store.reset(made(X509_STORE_new()));
-    return populate_x509_store(transfer, config, store.get());
-  }
   load_failures failed;
-  store = find_or_load(config, fingerprint.digest, failed);
+  // Idle connections give way to the files, but not under the lock: the pool may call the program.
+  do {
+    failed = {};
+    if (fingerprint.complete) {
+      store = find_or_load(config, fingerprint.digest, failed);
+    } else {
+      store.reset(made(X509_STORE_new()));
+      failed = load(store.get(), config);
+    }
+  } while (failed.any() && free_descriptor_for(transfer, failed.os_error));
   return report(transfer, config, failed);
 }
 
