@@ -180,8 +180,13 @@ host_key_check::host_key_check(WEXA& transfer, const host_key_policy& policy, ss
   string text;
   const auto outcome = read_known_hosts(*policy.known_hosts_file, text);
   if (outcome == file_read::too_large) {
-    info_message(transfer, "Failed to read known hosts from %s: it holds more than %zu bytes",
-                 *policy.known_hosts_file, max_known_hosts_bytes);
+    constexpr format_string<string, std::size_t> too_large =
+        "Failed to read known hosts from %s: it holds more than %zu bytes";
+    // Where the file decides, this is why the server is refused.
+    if (policy.uses_known_hosts())
+      fail_message(transfer, too_large, *policy.known_hosts_file, max_known_hosts_bytes);
+    else
+      info_message(transfer, too_large, *policy.known_hosts_file, max_known_hosts_bytes);
     too_large_ = true;
   } else if (outcome == file_read::failed) {
     info_message(transfer, "Failed to read known hosts from %s", *policy.known_hosts_file);

@@ -280,9 +280,11 @@ TEST(limits_of_files, known_hosts_file) {
   client.set(WEXAOPT_SSH_KNOWNHOSTS, path);
   heap.restart();
   const auto before = heap.live.load();
-  EXPECT_EQ(client.perform(silent.url("/", "sftp")), WEXAE_PEER_NOT_VERIFIED) << client.error();
-  EXPECT_THAT(client.log, testing::HasSubstr("Failed to read known hosts from " + path +
-                                             ": it holds more than 67108864 bytes"));
+  const auto reason =
+      "Failed to read known hosts from " + path + ": it holds more than 67108864 bytes";
+  EXPECT_EQ(client.perform(silent.url("/", "sftp")), WEXAE_PEER_NOT_VERIFIED);
+  EXPECT_EQ(client.error(), reason);
+  EXPECT_THAT(client.log, testing::HasSubstr(reason));
   // Twice the limit, for the last growth of the text
   EXPECT_LT(heap.peak - before, std::size_t{128} << 20);
 }
