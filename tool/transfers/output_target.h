@@ -57,8 +57,8 @@ public:
   bool deliver_held_back();
   bool write_body(std::string_view bytes);
   bool write_header(std::string_view bytes) { return put(bytes); }
-  /// For standard output, whether this attempt's bytes all reached the file so far.
-  bool flush() { return name_ ? stream_.flush() : shared_.flush(); }
+  /// Whether this attempt's bytes all reached the file so far; a file not made yet has none.
+  bool flush() { return name_ ? !stream_ || stream_.flush() : shared_.flush(); }
   bool close() { return stream_.close(); }
 
   /// Deletes the file, if it is a regular one.
