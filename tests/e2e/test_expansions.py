@@ -82,6 +82,20 @@ def test_standard_input_goes_whole_into_every_request(wexa, server, mode, piped)
     assert sent == [[("q", None, BINARY), ("in", "-", BINARY)]] * 3
 
 
+@pytest.mark.parametrize("piped", [True, False])
+def test_standard_input_reads_the_same_from_a_pipe_as_from_a_file(wexa, server, piped):
+    # A form part takes what is left of it without reading it off; --data-binary reads it off.
+    Path("input").write_bytes(BINARY)
+    sections = [["-F", "a=<-"], ["-F", "b=@-"], ["--data-binary", "@-"], ["-F", "c=<-"]]
+    arguments = [word for number, section in enumerate(sections, 1)
+                 for word in ["--next", *section, server.url(f"/{number}")]]
+    with open("input", "rb", buffering=0) as file:
+        wexa(*arguments[1:], **({"input": BINARY} if piped else {"stdin": file}))
+    forms, data, last = server.requests[:2], server.requests[2], server.requests[3]
+    assert [summary(*form_parts(request)) for request in forms] == [("a", None, BINARY), ("b", "-", BINARY)]
+    assert (data.body, summary(*form_parts(last))) == (BINARY, ("c", None, b""))
+
+
 @pytest.mark.parametrize("field, status", [("a", 2), ("a=@missing", 26), ("a=b;encoder=rot13", 43)])
 def test_a_bad_form_sends_nothing(wexa, server, field, status):
     wexa("-F", field, server.url(), status=status)

@@ -146,9 +146,22 @@ def test_a_retry_needs_no_file_that_can_be_cut(wexa, server):
 
 
 def test_a_retry_does_not_add_to_what_a_named_pipe_has_passed_on(wexa, server):
-    url = server.on("/busy", response(b"page", 503), response(b"good"))
+    long_page = bytes(100000)
+    url = server.on("/busy", response(long_page, 503), response(b"good"))
     result = wexa("--retry", "1", url, "-o", "/dev/stdout", status=23)
-    assert result.stdout == b"page" and "Failed to truncate file" in result.stderr
+    assert result.stdout == long_page and "Failed to truncate file" in result.stderr
+
+
+def test_an_error_page_that_is_retried_replaces_no_file(wexa, server):
+    Path("tag").write_text('"v1"\n')
+    older = response(b"older", headers=["Last-Modified: Mon, 01 Jan 2001 00:00:00 GMT"])
+    cases = [(["-z", "out"], older), (["--etag-compare", "tag"], response(status=304))]
+    for number, (condition, answer) in enumerate(cases):
+        Path("out").write_text("mine")
+        os.utime("out", (1e9, 1e9))
+        url = server.on(f"/{number}", response(b"page", 503), answer)
+        wexa("--retry", "1", "-R", *condition, url, "-o", "out")
+        assert (Path("out").read_text(), Path("out").stat().st_mtime) == ("mine", 1e9), condition
 
 
 def test_retry_after_is_obeyed_within_the_time_allowed(wexa, server):

@@ -38,8 +38,7 @@ struct form_node {
 
 struct form_tree {
   form_node root;
-  std::size_t open_groups = 0;            ///< Each is the last child of the one before.
-  std::optional<std::string> stdin_bytes; ///< What a pipe on standard input held, once read.
+  std::size_t open_groups = 0; ///< Each is the last child of the one before.
 };
 
 } // namespace tool

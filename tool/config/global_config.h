@@ -9,6 +9,7 @@
 #include "config/handles.h"
 #include "config/library_info.h"
 #include "config/operation_config.h"
+#include "config/stream.h"
 
 namespace tool {
 
@@ -41,6 +42,11 @@ struct global_config {
   std::FILE* tool_stderr = stderr;
   optional_text stderr_file; ///< The file that --stderr named, once the messages go there.
   std::FILE* standard_input = stdin;
+  /// A pipe on standard input gives its bytes once. When a form has read them, they are kept here
+  /// and `standard_input` reads them from memory, so that every part and every option after it
+  /// finds them as it would in a file.
+  std::string piped_input;
+  stream piped_input_stream; ///< Declared after the bytes that it reads, so that it closes first.
   std::FILE* (*open_file)(const char* path, const char* mode) = std::fopen;
 
   bool silent = false;

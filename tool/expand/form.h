@@ -11,9 +11,10 @@ namespace tool {
 struct global_config;
 
 /// Adds one "name=value" argument to the form; with `literal` (--form-string) the value has no
-/// syntax. Answers false after a fault, which it has reported.
-[[nodiscard]] bool form_parse(const global_config& global, std::string_view argument,
-                              form_tree& form, bool literal);
+/// syntax. Answers false after a fault, which it has reported. A pipe on standard input that the
+/// argument names is read to its end, and standard input reads its bytes from memory from then on.
+[[nodiscard]] bool form_parse(global_config& global, std::string_view argument, form_tree& form,
+                              bool literal);
 
 /// Builds the body of one transfer from the children of `group`, which must outlive it. `mime` is
 /// left alone on failure.

@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <new>
+
 #include <sys/stat.h>
 
 #include "config/input_files.h"
@@ -23,43 +26,53 @@ std::optional<stdin_extent> regular_file_extent(std::FILE* file) {
   return stdin_extent{origin, std::max<wexa_off_t>(status.st_size - origin, 0)};
 }
 
-bool attach_stdin(const global_config& global, form_tree& form, form_node& node) {
+/// From now on standard input reads from memory what a pipe held, which the pipe gives only once.
+void keep_piped_input(global_config& global, std::string bytes) {
+  global.piped_input = std::move(bytes);
+  global.piped_input_stream =
+      stream::own(::fmemopen(global.piped_input.data(), global.piped_input.size(), "rb"));
+  if (!global.piped_input_stream)
+    throw std::bad_alloc();
+  global.standard_input = global.piped_input_stream.get();
+}
+
+bool attach_stdin(global_config& global, form_node& node) {
   node.kind = node.kind == form_kind::file ? form_kind::stdin_file : form_kind::stdin_contents;
   node.data.clear();
   node.unread_stdin = regular_file_extent(global.standard_input);
   if (node.unread_stdin)
     return true;
-  // A pipe gives its bytes once, and each part that names it sends them all.
-  if (form.stdin_bytes) {
-    node.data = *form.stdin_bytes;
-    return true;
+  if (!global.piped_input_stream) {
+    std::string bytes;
+    if (failed(read_file_bytes(bytes, global.standard_input))) {
+      if (!bytes.empty()) {
+        tool_warning(global, "error while reading standard input");
+        return false;
+      }
+      node.unread_stdin = stdin_extent{}; // the transfer meets the error again, and reports it
+      return true;
+    }
+    keep_piped_input(global, std::move(bytes));
   }
-  if (!failed(read_file_bytes(node.data, global.standard_input))) {
-    form.stdin_bytes = node.data;
-    return true;
-  }
-  if (!node.data.empty()) {
-    tool_warning(global, "error while reading standard input");
-    return false;
-  }
-  node.unread_stdin = stdin_extent{}; // the transfer meets the error again, and reports it
+  // A part takes what is left without reading it off, as it would of a file: each part that
+  // names standard input sends it all, and so does the next option that reads it.
+  node.data = global.piped_input.substr(static_cast<std::size_t>(ftello(global.standard_input)));
   return true;
 }
 
-std::optional<form_node> parse_file(const global_config& global, form_tree& form,
-                                    std::string_view& value, form_kind kind, value_end end) {
+std::optional<form_node> parse_file(global_config& global, std::string_view& value, form_kind kind,
+                                    value_end end) {
   auto node = form_param_part(global, value, kind, end);
-  if (node && node->data == standard_stream_name && !attach_stdin(global, form, *node))
+  if (node && node->data == standard_stream_name && !attach_stdin(global, *node))
     return std::nullopt;
   return node;
 }
 
 /// One file, or a group of several.
-std::optional<form_node> parse_file_list(const global_config& global, form_tree& form,
-                                         std::string_view value) {
+std::optional<form_node> parse_file_list(global_config& global, std::string_view value) {
   form_node group;
   do {
-    auto file = parse_file(global, form, value, form_kind::file, value_end::comma);
+    auto file = parse_file(global, value, form_kind::file, value_end::comma);
     if (!file)
       return std::nullopt;
     group.children.push_back(std::move(*file));
@@ -67,12 +80,11 @@ std::optional<form_node> parse_file_list(const global_config& global, form_tree&
   return std::move(group.children.size() == 1 ? group.children.front() : group);
 }
 
-std::optional<form_node> parse_value(const global_config& global, form_tree& form,
-                                     std::string_view value) {
+std::optional<form_node> parse_value(global_config& global, std::string_view value) {
   if (consume(value, '@'))
-    return parse_file_list(global, form, value);
+    return parse_file_list(global, value);
   if (consume(value, '<'))
-    return parse_file(global, form, value, form_kind::file_contents, value_end::none);
+    return parse_file(global, value, form_kind::file_contents, value_end::none);
   return form_param_part(global, value,
                          value.starts_with('(') ? form_kind::group : form_kind::data);
 }
@@ -95,8 +107,7 @@ bool close_group(const global_config& global, form_tree& form) {
 
 } // namespace
 
-bool form_parse(const global_config& global, std::string_view argument, form_tree& form,
-                bool literal) {
+bool form_parse(global_config& global, std::string_view argument, form_tree& form, bool literal) {
   const auto [name, value] = wexax::split_at_first(argument, '=');
   if (!value) {
     tool_warning(global, "Illegally formatted input field");
@@ -111,7 +122,7 @@ bool form_parse(const global_config& global, std::string_view argument, form_tre
   }
 
   auto node = literal ? form_node{.kind = form_kind::data, .data = std::string(*value)}
-                      : parse_value(global, form, *value);
+                      : parse_value(global, *value);
   if (!node)
     return false;
   if (!name.empty())

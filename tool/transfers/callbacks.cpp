@@ -39,9 +39,9 @@ bool would_mess_up_terminal(const transfer_item& item, std::string_view bytes) {
 }
 
 bool take_body(transfer_item& item, std::string_view bytes) {
+  hold_back_error_page(item);
   if (!item.output.create_output_file())
     return false;
-  hold_back_error_page(item);
   if (would_mess_up_terminal(item, bytes)) {
     tool_warning(item.global,
                  "Binary output can mess up your terminal. Use \"--output -\" to tell wexa to "

@@ -94,9 +94,9 @@ std::string linked_location(WEXA* handle, std::string_view value) {
 }
 
 bool show_header(transfer_item& item, std::string_view line) {
+  hold_back_error_page(item);
   if (!item.output.create_output_file())
     return false;
-  hold_back_error_page(item);
   const auto [name, value] = wexax::split_at_first(line, ':');
   if (!item.to_terminal || !item.global.styled_output || !value)
     return item.output.write_header(line);

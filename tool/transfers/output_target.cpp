@@ -83,6 +83,10 @@ bool output_target::is_terminal() const {
 bool output_target::create_output_file() {
   if (stream_)
     return true;
+  if (holding_) {
+    creation_held_ = true;
+    return true;
+  }
   const std::string wanted_name = *name_;
   const clobber_policy policy = config_.clobber_mode;
   const bool may_overwrite =
@@ -150,16 +154,26 @@ void output_target::pass_on() {
 }
 
 bool output_target::put(std::string_view bytes) {
-  if (name_) {
-    written_ = written_ || !bytes.empty();
-    return stream_.write(bytes);
-  }
   if (holding_ && held_.size() + bytes.size() <= held_back_limit) {
     held_.append(bytes);
     return true;
   }
+  return release_held_back() && deliver(bytes);
+}
+
+/// Makes the file that was held back, and writes what was kept.
+bool output_target::release_held_back() {
   holding_ = false;
-  return send(std::exchange(held_, {})) && send(bytes);
+  if (std::exchange(creation_held_, false) && !create_output_file())
+    return false;
+  return deliver(std::exchange(held_, {}));
+}
+
+bool output_target::deliver(std::string_view bytes) {
+  if (!name_)
+    return send(bytes);
+  written_ = written_ || !bytes.empty();
+  return stream_.write(bytes);
 }
 
 bool output_target::send(std::string_view bytes) {
@@ -187,8 +201,8 @@ void output_target::hold_back() {
 }
 
 bool output_target::deliver_held_back() {
-  holding_ = false;
-  return held_.empty() || (send(std::exchange(held_, {})) && shared_.flush());
+  const bool any = !held_.empty();
+  return release_held_back() && (!any || flush());
 }
 
 /// Whether this attempt's bytes are the end of the file, where they can be cut off. Bytes that
@@ -211,6 +225,7 @@ bool output_target::can_start_over() {
 bool output_target::discard_attempt() {
   held_.clear();
   holding_ = false;
+  creation_held_ = false;
   const wexa_off_t written = std::exchange(name_ ? bytes_ : sent_, 0);
   const std::optional<wexa_off_t> end = name_ ? initial_size_ : first_byte_at_;
   bytes_ = 0;

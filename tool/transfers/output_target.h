@@ -31,19 +31,20 @@ public:
   wexa_off_t bytes() const { return bytes_; }
   /// Whether this transfer made the file or wrote into it, so that it is the server's copy.
   bool was_written() const { return written_; }
-  /// Whether hold_back() would take effect: this is standard output, and the attempt has not
-  /// written to it yet.
-  bool may_hold_back() const { return !name_ && !holding_ && sent_ == 0; }
+  /// Whether hold_back() would take effect: the attempt has not written to standard output yet,
+  /// or has not made the file yet.
+  bool may_hold_back() const { return !holding_ && (name_ ? !stream_ : sent_ == 0); }
 
   // Each of these tells whether it succeeded.
 
-  /// Creates the file unless it is open. Reports a failure.
+  /// Creates the file unless it is open, or once the attempt proves the last while held back.
+  /// Reports a failure.
   bool create_output_file();
   /// Opens the file to add to its first `offset` bytes. Reports a failure.
   bool open_to_resume(wexa_off_t offset);
-  /// Keeps what the attempt writes to standard output from here on, within a bound, until it is
-  /// known whether the attempt is made again: an error page must not reach a pipe before the
-  /// page that is wanted.
+  /// Keeps what the attempt writes from here on, within a bound, until it is known whether the
+  /// attempt is made again: an error page must not reach a pipe before the page that is wanted,
+  /// nor replace a file that the next attempt may leave as it is.
   void hold_back();
   /// Whether what this attempt wrote can be taken back before another. Standard output can
   /// be cut back when it is a regular file that nobody else wrote to since; otherwise it must
@@ -56,8 +57,8 @@ public:
   bool deliver_held_back();
   bool write_body(std::string_view bytes);
   bool write_header(std::string_view bytes) { return put(bytes); }
-  /// For standard output, whether this attempt's bytes all reached the file so far.
-  bool flush() { return name_ ? stream_.flush() : shared_.flush(); }
+  /// Whether this attempt's bytes all reached the file so far; a file not made yet has none.
+  bool flush() { return name_ ? !stream_ || stream_.flush() : shared_.flush(); }
   /// Writes out what the buffer holds, as the transfer goes back to wait for more: what has come
   /// must be in the output if the command is stopped there. A failure fails the next write, and
   /// the close.
@@ -76,6 +77,8 @@ private:
   std::FILE* create_new_file();
   void adopt(std::FILE* file);
   bool put(std::string_view bytes);
+  bool release_held_back();
+  bool deliver(std::string_view bytes);
   bool send(std::string_view bytes);
   std::optional<wexa_off_t> standard_output_position();
   bool standard_output_is_cut_back();
@@ -94,7 +97,8 @@ private:
   shared_output::writer shared_{standard_output()};
   std::string held_;
   bool holding_ = false;
-  wexa_off_t sent_ = 0;                     ///< By this attempt, headers included.
+  bool creation_held_ = false; ///< The file is to be made when what is held back is released.
+  wexa_off_t sent_ = 0;        ///< By this attempt, headers included.
   std::optional<wexa_off_t> first_byte_at_; ///< In a regular file, when a retry may come.
 };
 
