@@ -2,6 +2,7 @@
 
 #include "support/files.h"
 #include "support/real_server.h"
+#include "support/scripted_server.h"
 #include "support/transfer.h"
 
 namespace {
@@ -113,6 +114,45 @@ TEST_F(forms, go_along_with_a_cloned_handle) {
   EXPECT_EQ(wexa_easy_perform(clone), WEXAE_OK);
   EXPECT_EQ(client.body, "[kept||]value");
   wexa_easy_cleanup(clone);
+}
+
+TEST_F(forms, a_line_end_cannot_add_a_line_to_a_part) {
+  auto* part = add("a", "b");
+  for (const char* type : {"a/b\r\nX-Injected: 1", "a/b\nX-Injected: 1", "a/b\rX-Injected: 1"}) {
+    ASSERT_EQ(wexa_mime_type(part, "text/html"), WEXAE_OK);
+    EXPECT_EQ(wexa_mime_type(part, type), WEXAE_BAD_ARGUMENT);
+  }
+  // Each refused list is unset, and the one that was given away is freed.
+  wexa_slist* borrowed = wexa_slist_append(nullptr, "Content-Type: a/b\nX-Injected: 1");
+  for (const int take_ownership : {0, 1}) {
+    ASSERT_EQ(wexa_mime_headers(part, wexa_slist_append(nullptr, "Content-Type: c/d"), 1),
+              WEXAE_OK);
+    auto* given =
+        take_ownership ? wexa_slist_append(nullptr, "Content-Type: a/b\r\nX: 1") : borrowed;
+    EXPECT_EQ(wexa_mime_headers(part, given, take_ownership), WEXAE_BAD_ARGUMENT);
+  }
+  wexa_slist_free_all(borrowed);
+
+  ASSERT_EQ(post(), WEXAE_OK);
+  EXPECT_EQ(client.body, "[a||]b");
+}
+
+TEST_F(forms, whose_headers_gain_a_line_end_later_are_not_sent) {
+  std::string received;
+  test::scripted_server silent([&](test::peer& peer) {
+    received += peer.read_request();
+    peer.write(test::http_reply("sent"));
+  });
+  wexa_slist* headers = wexa_slist_append(nullptr, "X-Own: 1");
+  ASSERT_EQ(wexa_mime_headers(add("a", "b"), headers, 0), WEXAE_OK);
+  EXPECT_EQ(wexa_slist_append(headers, "X-Late: 1\r\nX-Injected: 1"), headers);
+  client.set(WEXAOPT_MIMEPOST, form);
+  EXPECT_EQ(client.perform(silent.url()), WEXAE_BAD_ARGUMENT);
+  EXPECT_EQ(client.error(), "A wexa_mime_headers entry holds a line end");
+  silent.stop();
+  EXPECT_EQ(received, "");
+  wexa_mime_free(std::exchange(form, nullptr));
+  wexa_slist_free_all(headers);
 }
 
 } // namespace
