@@ -113,8 +113,10 @@ WEXAcode wexa_mime_filedata(wexa_mimepart* part, const char* path) {
 
 WEXAcode wexa_mime_data_cb(wexa_mimepart* part, wexa_off_t size, wexa_read_callback read,
                            wexa_seek_callback seek, void (*release)(void* data), void* data) {
+  // The data is ours from here on: what the part does not take is released as the call returns.
+  wexa::mime_callbacks callbacks(read, seek, release, data);
   return replace_content(part, read != nullptr, [&] {
-    part->set_content(wexa::mime_callback_content(size, {read, seek, release, data}));
+    part->set_content(wexa::mime_callback_content(size, std::move(callbacks)));
     return WEXAE_OK;
   });
 }

@@ -137,23 +137,10 @@ private:
   unique_fd file_;
 };
 
-struct callback_source : mime_callbacks {
-  explicit callback_source(const mime_callbacks& callbacks) : mime_callbacks(callbacks) {}
-  callback_source(const callback_source&) = delete;
-  callback_source& operator=(const callback_source&) = delete;
-  ~callback_source() {
-    if (release)
-      release(data);
-  }
-};
-
 class callback_content final : public stream_content {
 public:
-  /// The source is made last, so that running out of memory does not release the caller's data.
-  callback_content(wexa_off_t size, const mime_callbacks& callbacks)
-      : callback_content(size, make_counted<callback_source>(callbacks)) {}
-  callback_content(wexa_off_t size, std::shared_ptr<const callback_source> source)
-      : stream_content(size, true), source_(std::move(source)) {}
+  callback_content(wexa_off_t size, std::shared_ptr<const mime_callbacks> callbacks)
+      : stream_content(size, true), source_(std::move(callbacks)) {}
 
   void resume() override { paused_ = false; }
 
@@ -192,7 +179,7 @@ private:
     return source_->seek && source_->seek(source_->data, 0, SEEK_SET) == WEXA_SEEKFUNC_OK;
   }
 
-  std::shared_ptr<const callback_source> source_;
+  std::shared_ptr<const mime_callbacks> source_;
   bool paused_ = false;
 };
 
@@ -217,8 +204,8 @@ mime_content_ptr mime_file_content(const char* path) {
   return make_owned<file_content>(path, S_ISREG(facts.st_mode) ? facts.st_size : mime_unknown_size);
 }
 
-mime_content_ptr mime_callback_content(wexa_off_t size, const mime_callbacks& callbacks) {
-  return make_owned<callback_content>(size, callbacks);
+mime_content_ptr mime_callback_content(wexa_off_t size, mime_callbacks&& callbacks) {
+  return make_owned<callback_content>(size, make_counted<mime_callbacks>(std::move(callbacks)));
 }
 
 } // namespace wexa
