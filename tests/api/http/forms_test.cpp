@@ -155,4 +155,52 @@ TEST_F(forms, whose_headers_gain_a_line_end_later_are_not_sent) {
   wexa_slist_free_all(headers);
 }
 
+TEST_F(forms, of_callbacks_are_read_whole_by_a_clone_of_a_handle_that_sent_them) {
+  struct source {
+    static std::size_t read(char* buffer, std::size_t, std::size_t count, void* data) {
+      auto& self = *static_cast<source*>(data);
+      const auto given = std::string_view("called").copy(buffer, count, self.offset);
+      self.offset += given;
+      return given;
+    }
+    static int seek(void* data, wexa_off_t offset, int) {
+      auto& self = *static_cast<source*>(data);
+      self.offset = static_cast<std::size_t>(offset);
+      ++self.seeks;
+      return WEXA_SEEKFUNC_OK;
+    }
+    std::size_t offset = 0;
+    int seeks = 0;
+  };
+  const struct {
+    wexa_off_t size;
+    wexa_seek_callback seek;
+    WEXAcode clone_code;
+  } cases[] = {{-1, source::seek, WEXAE_OK},
+               {6, source::seek, WEXAE_OK},
+               {-1, nullptr, WEXAE_REWIND_FAILED},
+               {6, nullptr, WEXAE_REWIND_FAILED}};
+  for (const auto& [size, seek, clone_code] : cases) {
+    SCOPED_TRACE("size " + std::to_string(size) + (seek ? ", seeks" : ""));
+    source called;
+    wexa_mime_free(std::exchange(form, wexa_mime_init(client.get())));
+    ASSERT_EQ(wexa_mime_data_cb(add("part", ""), size, source::read, seek, nullptr, &called),
+              WEXAE_OK);
+    ASSERT_EQ(post(), WEXAE_OK);
+    EXPECT_EQ(client.body, "[part||]called");
+    EXPECT_EQ(called.seeks, 0);
+
+    WEXA* clone = wexa_easy_clone(client.get());
+    client.body.clear();
+    EXPECT_EQ(wexa_easy_perform(clone), clone_code);
+    if (clone_code == WEXAE_OK) {
+      EXPECT_EQ(client.body, "[part||]called");
+      EXPECT_EQ(called.seeks, 1);
+    } else {
+      EXPECT_EQ(client.error(), "Cannot rewind mime/post data");
+    }
+    wexa_easy_cleanup(clone);
+  }
+}
+
 } // namespace
