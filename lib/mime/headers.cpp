@@ -124,7 +124,7 @@ void append_type(string& head, const wexa_mimepart& part, optional_view type) {
 WEXAcode build_head(wexa_mimepart& part, optional_view type, bool form_field,
                     name_escaping escaping) {
   part.head.clear();
-  // The part refused such a list, but the list may be the program's, which may have changed it.
+  // The part refused such a list, but the program may have changed the list since.
   if (std::ranges::any_of(part.custom_headers(), has_line_end))
     return WEXAE_BAD_ARGUMENT;
   if (const auto code = append_disposition(part, form_field, escaping))
