@@ -1,6 +1,8 @@
 // The public calls that build a MIME tree.
 #include "mime/mime.h"
 
+#include <algorithm>
+
 #include "vtls/tls.h"
 
 namespace {
@@ -60,8 +62,12 @@ WEXAcode wexa_mime_filename(wexa_mimepart* part, const char* filename) {
   return set_text(part, &wexa_mimepart::filename, filename);
 }
 
+/// The type goes into the part's head as it is, where a line end would start a line of its own.
+/// Refused, it is unset.
 WEXAcode wexa_mime_type(wexa_mimepart* part, const char* type) {
-  return set_text(part, &wexa_mimepart::content_type, type);
+  const bool refused = type && wexa::has_line_end(type);
+  const auto code = set_text(part, &wexa_mimepart::content_type, refused ? nullptr : type);
+  return refused ? WEXAE_BAD_ARGUMENT : code;
 }
 
 WEXAcode wexa_mime_encoder(wexa_mimepart* part, const char* name) {
@@ -71,10 +77,15 @@ WEXAcode wexa_mime_encoder(wexa_mimepart* part, const char* name) {
   });
 }
 
+/// Each line goes into the part's head as it is. A list with a line end in one is refused and
+/// unset, which frees it when the part was to own it.
 WEXAcode wexa_mime_headers(wexa_mimepart* part, wexa_slist* headers, int take_ownership) {
   return change_part(part, [&] {
     part->set_custom_headers(headers, take_ownership != 0);
-    return WEXAE_OK;
+    if (std::ranges::none_of(wexa::slist_view(headers), wexa::has_line_end))
+      return WEXAE_OK;
+    part->set_custom_headers(nullptr, false);
+    return WEXAE_BAD_ARGUMENT;
   });
 }
 
@@ -102,8 +113,10 @@ WEXAcode wexa_mime_filedata(wexa_mimepart* part, const char* path) {
 
 WEXAcode wexa_mime_data_cb(wexa_mimepart* part, wexa_off_t size, wexa_read_callback read,
                            wexa_seek_callback seek, void (*release)(void* data), void* data) {
+  // The data is ours from here on: what the part does not take is released as the call returns.
+  wexa::mime_callbacks callbacks(read, seek, release, data);
   return replace_content(part, read != nullptr, [&] {
-    part->set_content(wexa::mime_callback_content(size, {read, seek, release, data}));
+    part->set_content(wexa::mime_callback_content(size, std::move(callbacks)));
     return WEXAE_OK;
   });
 }

@@ -27,7 +27,9 @@ WEXAcode http_mime_body(WEXA& transfer, wexa_mimepart& form, string& type_line) 
   const auto escaping =
       transfer.set.mime_form_escape ? name_escaping::backslash : name_escaping::percent;
   if (const auto code = mime_build_headers(form, type, escaping, type_line))
-    return code;
+    return code == WEXAE_BAD_ARGUMENT
+               ? fail(transfer, code, "A wexa_mime_headers entry holds a line end")
+               : code;
   if (const auto code = reader_use_mime(transfer, form))
     return code;
   transfer.state.upload_size = reader_body_length(transfer);

@@ -1,6 +1,7 @@
 #include "mime/content.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -49,7 +50,6 @@ public:
     while (offset_ != size_) {
       if (fill.room.empty() || (may_block_ && std::exchange(fill.slow_source_read, true)))
         return mime_status::more;
-      touched_ = true;
       const auto [count, status] = read_some(fill.room.first(std::min(fill.room.size(), left())));
       fill.room = fill.room.subspan(count);
       offset_ += static_cast<wexa_off_t>(count);
@@ -60,9 +60,8 @@ public:
   }
 
   bool restart() override {
-    if (touched_ && !seek_to_start())
+    if (!rewind_source())
       return false;
-    touched_ = false;
     offset_ = 0;
     return true;
   }
@@ -82,7 +81,8 @@ protected:
 
 private:
   virtual piece read_some(std::span<char> buffer) = 0;
-  virtual bool seek_to_start() = 0;
+  /// Brings the source back to its first byte, where it needs nothing when it has not been read.
+  virtual bool rewind_source() = 0;
 
   std::size_t left() const {
     return size_ == mime_unknown_size ? SIZE_MAX : saturate<std::size_t>(size_ - offset_);
@@ -91,7 +91,6 @@ private:
   wexa_off_t size_;
   wexa_off_t offset_ = 0;
   bool may_block_;
-  bool touched_ = false;
 };
 
 /// Only a regular file has a size, and only that can be read twice.
@@ -118,6 +117,7 @@ public:
 
 private:
   piece read_some(std::span<char> buffer) override {
+    touched_ = true;
     if (!file_)
       file_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     while (file_) {
@@ -129,30 +129,31 @@ private:
     return {0, mime_status::error};
   }
 
-  bool seek_to_start() override {
-    return size() != mime_unknown_size && (!file_ || ::lseek(file_.get(), 0, SEEK_SET) == 0);
+  bool rewind_source() override {
+    if (touched_ && (size() == mime_unknown_size || (file_ && ::lseek(file_.get(), 0, SEEK_SET))))
+      return false;
+    touched_ = false;
+    return true;
   }
 
   string path_;
   unique_fd file_;
+  bool touched_ = false;
 };
 
-struct callback_source : mime_callbacks {
-  explicit callback_source(const mime_callbacks& callbacks) : mime_callbacks(callbacks) {}
-  callback_source(const callback_source&) = delete;
-  callback_source& operator=(const callback_source&) = delete;
-  ~callback_source() {
-    if (release)
-      release(data);
-  }
+/// What the parts in a handle and in its clones share: the program's data, and where it stands.
+struct callback_source {
+  explicit callback_source(mime_callbacks&& given) noexcept : callbacks(std::move(given)) {}
+
+  const mime_callbacks callbacks;
+  /// Set when a part in any of the handles reads, and cleared when one rewinds. The handles may
+  /// run in other threads.
+  std::atomic<bool> read_from = false;
 };
 
 class callback_content final : public stream_content {
 public:
-  /// The source is made last, so that running out of memory does not release the caller's data.
-  callback_content(wexa_off_t size, const mime_callbacks& callbacks)
-      : callback_content(size, make_counted<callback_source>(callbacks)) {}
-  callback_content(wexa_off_t size, std::shared_ptr<const callback_source> source)
+  callback_content(wexa_off_t size, std::shared_ptr<callback_source> source)
       : stream_content(size, true), source_(std::move(source)) {}
 
   void resume() override { paused_ = false; }
@@ -171,9 +172,11 @@ private:
   static constexpr std::size_t nothing_now = 0xfffffffe;
 
   piece read_some(std::span<char> buffer) override {
+    source_->read_from = true;
     if (paused_)
       return {0, mime_status::pause};
-    switch (const auto count = source_->read(buffer.data(), 1, buffer.size(), source_->data)) {
+    const auto& callbacks = source_->callbacks;
+    switch (const auto count = callbacks.read(buffer.data(), 1, buffer.size(), callbacks.data)) {
     case WEXA_READFUNC_PAUSE:
       paused_ = true;
       return {0, mime_status::pause};
@@ -188,11 +191,17 @@ private:
     }
   }
 
-  bool seek_to_start() override {
-    return source_->seek && source_->seek(source_->data, 0, SEEK_SET) == WEXA_SEEKFUNC_OK;
+  /// Another handle may have read the data since this part last did, so the source decides.
+  bool rewind_source() override {
+    const auto& callbacks = source_->callbacks;
+    if (source_->read_from &&
+        (!callbacks.seek || callbacks.seek(callbacks.data, 0, SEEK_SET) != WEXA_SEEKFUNC_OK))
+      return false;
+    source_->read_from = false;
+    return true;
   }
 
-  std::shared_ptr<const callback_source> source_;
+  std::shared_ptr<callback_source> source_;
   bool paused_ = false;
 };
 
@@ -217,8 +226,8 @@ mime_content_ptr mime_file_content(const char* path) {
   return make_owned<file_content>(path, S_ISREG(facts.st_mode) ? facts.st_size : mime_unknown_size);
 }
 
-mime_content_ptr mime_callback_content(wexa_off_t size, const mime_callbacks& callbacks) {
-  return make_owned<callback_content>(size, callbacks);
+mime_content_ptr mime_callback_content(wexa_off_t size, mime_callbacks&& callbacks) {
+  return make_owned<callback_content>(size, make_counted<callback_source>(std::move(callbacks)));
 }
 
 } // namespace wexa

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include <wexa/mime.h>
 
@@ -63,7 +64,21 @@ public:
 
 using mime_content_ptr = std::unique_ptr<mime_content>;
 
+/// A program's content callbacks. They own their data, which `release` is given to once, when
+/// they are destroyed; moving them hands that over.
 struct mime_callbacks {
+  mime_callbacks(wexa_read_callback read_function, wexa_seek_callback seek_function,
+                 void (*release_function)(void* data), void* callback_data) noexcept
+      : read(read_function), seek(seek_function), release(release_function), data(callback_data) {}
+  mime_callbacks(mime_callbacks&& other) noexcept
+      : read(other.read), seek(other.seek), release(std::exchange(other.release, nullptr)),
+        data(other.data) {}
+  mime_callbacks& operator=(mime_callbacks&&) = delete;
+  ~mime_callbacks() {
+    if (release)
+      release(data);
+  }
+
   wexa_read_callback read;
   wexa_seek_callback seek;
   void (*release)(void* data);
@@ -73,7 +88,8 @@ struct mime_callbacks {
 mime_content_ptr mime_data_content(std::string_view bytes);
 /// Null when there is no such file. It is open only while it is being read.
 mime_content_ptr mime_file_content(const char* path);
-/// Copies share the callbacks' data, which is released with the last of them.
-mime_content_ptr mime_callback_content(wexa_off_t size, const mime_callbacks& callbacks);
+/// Copies share the callbacks' data, which is released with the last of them. Should memory run
+/// out, `callbacks` keeps it.
+mime_content_ptr mime_callback_content(wexa_off_t size, mime_callbacks&& callbacks);
 
 } // namespace wexa

@@ -1,5 +1,6 @@
 #include "mime/headers.h"
 
+#include <algorithm>
 #include <array>
 
 namespace wexa {
@@ -123,6 +124,9 @@ void append_type(string& head, const wexa_mimepart& part, optional_view type) {
 WEXAcode build_head(wexa_mimepart& part, optional_view type, bool form_field,
                     name_escaping escaping) {
   part.head.clear();
+  // The part refused such a list, but the program may have changed the list since.
+  if (std::ranges::any_of(part.custom_headers(), has_line_end))
+    return WEXAE_BAD_ARGUMENT;
   if (const auto code = append_disposition(part, form_field, escaping))
     return code;
   append_type(part.head, part, type);

@@ -247,11 +247,35 @@ def test_a_refused_resolver_or_local_address_stops_the_run(wexa, server, mode, o
 )
 @pytest.mark.parametrize("mode", ["--no-parallel", "--parallel"])
 def test_a_line_end_in_a_request_text_stops_the_run_unsent(wexa, mode, option, value):
+    assert refused_unconnected(wexa, mode, option, value) == refusal(option, value)
+
+
+@pytest.mark.parametrize(
+    "field, refused",
+    [
+        ("a=b;type=text/plain\r\nX-Injected: 1", "text/plain\r\nX-Injected: 1"),
+        ('a=b;headers="X-Own: 1\nX-Injected: 1"', "X-Own: 1\nX-Injected: 1"),
+        ("a=@up load;headers=X-Own: 1\rX-Injected: 1", "X-Own: 1\rX-Injected: 1"),
+    ],
+)
+@pytest.mark.parametrize("mode", ["--no-parallel", "--parallel"])
+def test_a_line_end_in_a_form_part_stops_the_run_unsent(wexa, upload, mode, field, refused):
+    assert refused_unconnected(wexa, mode, "--form", field) == refusal("--form", refused)
+    inner = ["-F", "g=(;type=multipart/mixed", "-F", field, "-F", "=)"]
+    assert refused_unconnected(wexa, mode, *inner) == refusal("--form", refused)
+
+
+def refused_unconnected(wexa, mode, *arguments):
+    """The last message of a run that must end with 43 before it connects."""
     with socket.create_server(("127.0.0.1", 0)) as listener:
         url = f"http://127.0.0.1:{listener.getsockname()[1]}/"
-        errors = wexa(mode, "--max-time", "10", option, value, url, status=43).stderr
+        errors = wexa(mode, "--max-time", "10", *arguments, url, status=43).stderr
         listener.setblocking(False)
         with pytest.raises(BlockingIOError):
             listener.accept()
+    return errors.splitlines()[-1]
+
+
+def refusal(option, value):
     shown = value.replace("\r", "\\r").replace("\n", "\\n")
-    assert errors.splitlines()[-1] == f"wexa: (43) cannot use {option} '{shown}': {BAD_ARGUMENT}"
+    return f"wexa: (43) cannot use {option} '{shown}': {BAD_ARGUMENT}"

@@ -17,6 +17,7 @@ public:
       : global_(global), node_(node),
         size_(node.unread_stdin ? node.unread_stdin->size : std::ssize(node.data)) {}
 
+  /// The part owns the reader from the call on, also when the call fails.
   static WEXAcode attach(std::unique_ptr<stdin_reader> reader, wexa_mimepart* part) {
     const auto size = reader->size_;
     return wexa_mime_data_cb(

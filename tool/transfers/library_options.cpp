@@ -117,17 +117,39 @@ long netrc_use(const operation_config& config) {
   return config.netrc || config.netrc_file ? WEXA_NETRC_REQUIRED : WEXA_NETRC_IGNORED;
 }
 
-WEXAcode set_body(transfer_item& item) {
-  const operation_config& config = item.config;
+/// The first type or header of a part, at any depth, that would end its line early.
+const std::string* line_end_in(const form_node& group) {
+  for (const form_node& part : group.children) {
+    if (part.content_type && wexax::has_line_end(*part.content_type))
+      return &*part.content_type;
+    for (const std::string& header : part.headers)
+      if (wexax::has_line_end(header))
+        return &header;
+    if (const std::string* found = line_end_in(part))
+      return found;
+  }
+  return nullptr;
+}
+
+/// A part's type and headers go into the body as they are written, and the library refuses one
+/// that would start a line of its own.
+WEXAcode set_form(option_writer& out) {
+  const WEXAcode code = out.item.options.set_form(out.global, out.config.form);
+  const std::string* refused =
+      code == WEXAE_BAD_ARGUMENT ? line_end_in(out.config.form.root) : nullptr;
+  return refused ? refuse_setting(out, code, "form", *refused) : code;
+}
+
+WEXAcode set_body(option_writer& out) {
+  const operation_config& config = out.config;
   const bool is_form = config.http_request == request_kind::form;
   if (!is_form && config.http_request != request_kind::post)
     return WEXAE_OK;
-  if (item.resume_offset) {
-    tool_error(item.global, "cannot mix --continue-at with %s", is_form ? "--form" : "--data");
+  if (out.item.resume_offset) {
+    tool_error(out.global, "cannot mix --continue-at with %s", is_form ? "--form" : "--data");
     return WEXAE_INIT_FAILED;
   }
-  return is_form ? item.options.set_form(item.global, config.form)
-                 : item.options.set_post_fields(*config.post_data);
+  return is_form ? set_form(out) : out.item.options.set_post_fields(*config.post_data);
 }
 
 WEXAcode set_request(option_writer& out) {
@@ -149,7 +171,7 @@ WEXAcode set_request(option_writer& out) {
     return code;
   out.set(WEXAOPT_ERRORBUFFER, item.error_buffer.data());
   out.set(WEXAOPT_TIMEOUT_MS, config.max_time_ms);
-  if (const WEXAcode code = set_body(item))
+  if (const WEXAcode code = set_body(out))
     return code;
   out.set_given(WEXAOPT_MIME_OPTIONS, config.mime_options);
   out.set_given(WEXAOPT_HTTPAUTH, config.auth_type);

@@ -12,8 +12,8 @@
 #include <wexa/wexa.h>
 
 #include "support/files.h"
-#include "support/own_heap.h"
 #include "support/real_server.h"
+#include "support/refusing_heap.h"
 
 // These exist only under the leak sanitizer.
 extern "C" [[gnu::weak]] void __lsan_disable();
@@ -21,47 +21,6 @@ extern "C" [[gnu::weak]] void __lsan_enable();
 
 namespace test {
 namespace {
-
-constexpr int never = std::numeric_limits<int>::max();
-
-/// Refuses the requests from `first_refused` to `last_refused`, counting from 1.
-struct heap_state {
-  int first_refused = never;
-  int last_refused = never;
-  int requests = 0;
-  int blocks = 0;
-
-  bool refuses() { return ++requests >= first_refused && requests <= last_refused; }
-  void* counted(void* block) {
-    ++blocks;
-    return block;
-  }
-} heap;
-
-void* heap_malloc(std::size_t size) {
-  return heap.refuses() ? nullptr : heap.counted(std::malloc(size));
-}
-
-void* heap_calloc(std::size_t count, std::size_t size) {
-  return heap.refuses() ? nullptr : heap.counted(std::calloc(count, size));
-}
-
-void* heap_realloc(void* block, std::size_t size) {
-  if (!block)
-    return heap_malloc(size);
-  return heap.refuses() ? nullptr : std::realloc(block, size);
-}
-
-char* heap_strdup(const char* text) {
-  return heap.refuses() ? nullptr : static_cast<char*>(heap.counted(strdup(text)));
-}
-
-void heap_free(void* block) {
-  heap.blocks -= block != nullptr;
-  std::free(block);
-}
-
-const library_on_own_heap started(heap_malloc, heap_free, heap_realloc, heap_strdup, heap_calloc);
 
 auto open_descriptors() {
   return std::distance(std::filesystem::directory_iterator("/dev/fd"), {});
@@ -426,6 +385,35 @@ TEST_F(out_of_memory_ssh, sftp_upload_with_a_key) {
   sweep_upload(home("sftp"), [&](attempt& client) {
     trusting(client, WEXASSH_AUTH_PUBLICKEY).set(WEXAOPT_SSH_PRIVATE_KEYFILE, file("key"));
   });
+}
+
+TEST(out_of_memory_forms, a_callback_part_releases_its_data_once_whatever_the_call_answers) {
+  const wexa_read_callback read = [](char*, std::size_t, std::size_t, void*) -> std::size_t {
+    return 0;
+  };
+  const auto release = [](void* data) { ++*static_cast<int*>(data); };
+  for (int point = 1;; ++point) {
+    SCOPED_TRACE("allocation " + std::to_string(point));
+    heap = {.first_refused = point, .last_refused = point};
+    int releases = 0;
+    wexa_mime* form = wexa_mime_init(nullptr);
+    auto* part = wexa_mime_addpart(form);
+    const auto code = wexa_mime_data_cb(part, 1, read, nullptr, release, &releases);
+    EXPECT_TRUE(code == WEXAE_OK || code == (part ? WEXAE_OUT_OF_MEMORY : WEXAE_BAD_ARGUMENT));
+    EXPECT_EQ(releases, code ? 1 : 0);
+    wexa_mime_free(form);
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(heap.blocks, 0);
+    if (std::exchange(heap, {}).requests < point)
+      break;
+  }
+  // Without a read callback the part takes nothing, and lets go of the data at once.
+  int releases = 0;
+  wexa_mime* form = wexa_mime_init(nullptr);
+  EXPECT_EQ(wexa_mime_data_cb(wexa_mime_addpart(form), 1, nullptr, nullptr, release, &releases),
+            WEXAE_OK);
+  EXPECT_EQ(releases, 1);
+  wexa_mime_free(form);
 }
 
 } // namespace

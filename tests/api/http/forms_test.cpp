@@ -2,6 +2,7 @@
 
 #include "support/files.h"
 #include "support/real_server.h"
+#include "support/scripted_server.h"
 #include "support/transfer.h"
 
 namespace {
@@ -113,6 +114,93 @@ TEST_F(forms, go_along_with_a_cloned_handle) {
   EXPECT_EQ(wexa_easy_perform(clone), WEXAE_OK);
   EXPECT_EQ(client.body, "[kept||]value");
   wexa_easy_cleanup(clone);
+}
+
+TEST_F(forms, a_line_end_cannot_add_a_line_to_a_part) {
+  auto* part = add("a", "b");
+  for (const char* type : {"a/b\r\nX-Injected: 1", "a/b\nX-Injected: 1", "a/b\rX-Injected: 1"}) {
+    ASSERT_EQ(wexa_mime_type(part, "text/html"), WEXAE_OK);
+    EXPECT_EQ(wexa_mime_type(part, type), WEXAE_BAD_ARGUMENT);
+  }
+  // Each refused list is unset, and the one that was given away is freed.
+  wexa_slist* borrowed = wexa_slist_append(nullptr, "Content-Type: a/b\nX-Injected: 1");
+  for (const int take_ownership : {0, 1}) {
+    ASSERT_EQ(wexa_mime_headers(part, wexa_slist_append(nullptr, "Content-Type: c/d"), 1),
+              WEXAE_OK);
+    auto* given =
+        take_ownership ? wexa_slist_append(nullptr, "Content-Type: a/b\r\nX: 1") : borrowed;
+    EXPECT_EQ(wexa_mime_headers(part, given, take_ownership), WEXAE_BAD_ARGUMENT);
+  }
+  wexa_slist_free_all(borrowed);
+
+  ASSERT_EQ(post(), WEXAE_OK);
+  EXPECT_EQ(client.body, "[a||]b");
+}
+
+TEST_F(forms, whose_headers_gain_a_line_end_later_are_not_sent) {
+  std::string received;
+  test::scripted_server silent([&](test::peer& peer) {
+    received += peer.read_request();
+    peer.write(test::http_reply("sent"));
+  });
+  wexa_slist* headers = wexa_slist_append(nullptr, "X-Own: 1");
+  ASSERT_EQ(wexa_mime_headers(add("a", "b"), headers, 0), WEXAE_OK);
+  EXPECT_EQ(wexa_slist_append(headers, "X-Late: 1\r\nX-Injected: 1"), headers);
+  client.set(WEXAOPT_MIMEPOST, form);
+  EXPECT_EQ(client.perform(silent.url()), WEXAE_BAD_ARGUMENT);
+  EXPECT_EQ(client.error(), "A wexa_mime_headers entry holds a line end");
+  silent.stop();
+  EXPECT_EQ(received, "");
+  wexa_mime_free(std::exchange(form, nullptr));
+  wexa_slist_free_all(headers);
+}
+
+TEST_F(forms, of_callbacks_are_read_whole_by_a_clone_of_a_handle_that_sent_them) {
+  struct source {
+    static std::size_t read(char* buffer, std::size_t, std::size_t count, void* data) {
+      auto& self = *static_cast<source*>(data);
+      const auto given = std::string_view("called").copy(buffer, count, self.offset);
+      self.offset += given;
+      return given;
+    }
+    static int seek(void* data, wexa_off_t offset, int) {
+      auto& self = *static_cast<source*>(data);
+      self.offset = static_cast<std::size_t>(offset);
+      ++self.seeks;
+      return WEXA_SEEKFUNC_OK;
+    }
+    std::size_t offset = 0;
+    int seeks = 0;
+  };
+  const struct {
+    wexa_off_t size;
+    wexa_seek_callback seek;
+    WEXAcode clone_code;
+  } cases[] = {{-1, source::seek, WEXAE_OK},
+               {6, source::seek, WEXAE_OK},
+               {-1, nullptr, WEXAE_REWIND_FAILED},
+               {6, nullptr, WEXAE_REWIND_FAILED}};
+  for (const auto& [size, seek, clone_code] : cases) {
+    SCOPED_TRACE("size " + std::to_string(size) + (seek ? ", seeks" : ""));
+    source called;
+    wexa_mime_free(std::exchange(form, wexa_mime_init(client.get())));
+    ASSERT_EQ(wexa_mime_data_cb(add("part", ""), size, source::read, seek, nullptr, &called),
+              WEXAE_OK);
+    ASSERT_EQ(post(), WEXAE_OK);
+    EXPECT_EQ(client.body, "[part||]called");
+    EXPECT_EQ(called.seeks, 0);
+
+    WEXA* clone = wexa_easy_clone(client.get());
+    client.body.clear();
+    EXPECT_EQ(wexa_easy_perform(clone), clone_code);
+    if (clone_code == WEXAE_OK) {
+      EXPECT_EQ(client.body, "[part||]called");
+      EXPECT_EQ(called.seeks, 1);
+    } else {
+      EXPECT_EQ(client.error(), "Cannot rewind mime/post data");
+    }
+    wexa_easy_cleanup(clone);
+  }
 }
 
 } // namespace
