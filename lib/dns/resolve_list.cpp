@@ -106,7 +106,8 @@ WEXAcode apply(WEXA& transfer, dns_cache& cache, slist_view texts, std::time_t n
 } // namespace
 
 // The command gives each of its transfers the same list, and many share one cache: the cache
-// takes the list once, and again only where that would change what it holds.
+// takes the list once, and again only where that would change what it holds. A verbose transfer
+// shows what each of its texts does, so it takes the list whole.
 WEXAcode load_resolve_list(WEXA& transfer) {
   if (!transfer.state.pending_resolve)
     return WEXAE_OK;
@@ -114,7 +115,7 @@ WEXAcode load_resolve_list(WEXA& transfer) {
   const std::time_t now = dns_entry::fresh();
   const locked_dns_cache cache(transfer);
   if (const applied_resolve_list* applied = cache->resolve_list();
-      applied && applied->still_holds(texts, now))
+      applied && !transfer.set.verbose && applied->still_holds(texts, now))
     transfer.state.wildcard_resolve = applied->wildcard;
   else if (const auto code = apply(transfer, *cache, texts, now))
     return code;

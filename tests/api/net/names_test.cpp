@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "sockets.h"
+#include "support/files.h"
 #include "support/locked_share.h"
 #include "support/real_server.h"
 #include "support/transfer.h"
@@ -41,24 +42,35 @@ TEST_F(names, are_resolved_once_and_then_cached_for_their_lifetime) {
 TEST_F(names, of_a_list_that_a_shared_cache_holds_are_applied_again_once_one_has_changed) {
   const locked_share share;
   const std::string port = std::to_string(web.port());
-  const auto fetch_in_share = [&](const std::string& host) {
+  const auto fetch_in_share = [&](const std::string& host, long verbose) {
     transfer handle;
     handle.set(WEXAOPT_SHARE, share.get()).set(WEXAOPT_DNS_SERVERS, dns["address"]);
-    handle.set(WEXAOPT_CLOSE_CONNECTION, 1L);
+    handle.set(WEXAOPT_CLOSE_CONNECTION, 1L).set(WEXAOPT_VERBOSE, verbose);
     handle.set_list(WEXAOPT_RESOLVE, {"-site.test:" + port, "fixed.test:" + port + ":127.0.0.1"});
     EXPECT_EQ(handle.perform(url_on(web, host)), WEXAE_OK) << host;
     return handle.log;
   };
+  const auto lookups_of_site = [&] {
+    const std::string log = read_file(dns["log"]);
+    std::size_t count = 0;
+    for (auto at = log.find(" site.test from "); at != std::string::npos;
+         at = log.find(" site.test from ", at + 1))
+      ++count;
+    return count;
+  };
   const std::string added = "Added fixed.test:" + port + ":127.0.0.1 to DNS cache";
-  EXPECT_THAT(fetch_in_share("fixed.test"), HasSubstr(added));
-  EXPECT_THAT(fetch_in_share("fixed.test"), Not(HasSubstr(added)));
-  EXPECT_THAT(fetch_in_share("site.test"), Not(HasSubstr(added)));
+  const std::string discarded = "RESOLVE fixed.test:" + port + " - old addresses discarded";
+  const std::string first = fetch_in_share("fixed.test", 1L);
+  EXPECT_THAT(first, HasSubstr(added));
+  EXPECT_THAT(first, Not(HasSubstr(discarded)));
+  // Each verbose transfer is shown what its list does.
+  EXPECT_THAT(fetch_in_share("fixed.test", 1L), HasSubstr(discarded + "\n* " + added));
 
+  fetch_in_share("site.test", 0L);
+  EXPECT_EQ(lookups_of_site(), 1U);
   // The name that the list removes has been resolved and cached since.
-  const std::string again = fetch_in_share("site.test");
-  EXPECT_THAT(again, HasSubstr(added));
-  EXPECT_THAT(again, Not(HasSubstr("found in DNS cache")));
-  EXPECT_THAT(again, HasSubstr("Host site.test:" + port + " was resolved."));
+  fetch_in_share("site.test", 0L);
+  EXPECT_EQ(lookups_of_site(), 2U);
 }
 
 TEST_F(names, of_a_list_changed_in_place_take_effect_once_it_is_set_again) {

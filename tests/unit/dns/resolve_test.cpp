@@ -86,10 +86,22 @@ TEST_F(resolving, list_is_applied_again_only_once_an_entry_that_it_names_has_cha
       "fixed.test:80:127.0.0.1", "+aging.test:80:127.0.0.2", "-gone.test:80", "*:81:127.0.0.3"};
   ASSERT_EQ(load(texts), WEXAE_OK);
   dns().add({.host = "other.test", .port = 80});
+  // A verbose transfer is shown what the list does each time.
   log.clear();
+  ASSERT_EQ(load(texts), WEXAE_OK);
+  EXPECT_EQ(log, "RESOLVE fixed.test:80 - old addresses discarded\n"
+                 "Added fixed.test:80:127.0.0.1 to DNS cache\n"
+                 "RESOLVE aging.test:80 - old addresses discarded\n"
+                 "Added aging.test:80:127.0.0.2 to DNS cache (non-permanent)\n"
+                 "RESOLVE *:81 - old addresses discarded\n"
+                 "Added *:81:127.0.0.3 to DNS cache\n"
+                 "RESOLVE *:81 using wildcard\n");
+
+  transfer.set.verbose = false;
+  const dns_entry_ptr taken = dns().find("fixed.test", 80);
   transfer.state.wildcard_resolve = false;
   ASSERT_EQ(load(texts), WEXAE_OK);
-  EXPECT_EQ(log, "");
+  EXPECT_EQ(dns().find("fixed.test", 80), taken);
   EXPECT_TRUE(transfer.state.wildcard_resolve);
 
   const std::pair<const char*, std::function<void()>> changes[] = {
@@ -100,9 +112,7 @@ TEST_F(resolving, list_is_applied_again_only_once_an_entry_that_it_names_has_cha
       {"all cleared", [&] { dns().clear(); }}};
   for (const auto& [change, make] : changes) {
     make();
-    log.clear();
     ASSERT_EQ(load(texts), WEXAE_OK) << change;
-    EXPECT_THAT(log, HasSubstr("Added fixed.test:80:127.0.0.1 to DNS cache\n")) << change;
     EXPECT_EQ(cached("fixed.test", 80), "127.0.0.1:80") << change;
     EXPECT_EQ(cached("aging.test", 80), "127.0.0.2:80") << change;
     EXPECT_FALSE(dns().find("gone.test", 80)) << change;
