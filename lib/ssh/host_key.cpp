@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "net/connection.h"
 #include "ssh/errors.h"
@@ -163,6 +164,17 @@ void report_refusal(WEXA& transfer, WEXAkeymatch match, const string& file) {
     fail_message(transfer, "Denied establishing ssh session: the host is not in %s", file);
 }
 
+/// Reads the file, while idle connections give way for as long as no descriptor is free to read
+/// it with. `error` is then why it could not be read, if the system said.
+file_read read_giving_way(WEXA& transfer, const string& path, string& text, int& error) {
+  for (;;) {
+    const file_read outcome = read_known_hosts(path, text);
+    error = outcome == file_read::failed ? errno : 0;
+    if (!free_descriptor_for(transfer, error))
+      return outcome;
+  }
+}
+
 } // namespace
 
 host_key_policy::host_key_policy(const settings& set)
@@ -178,7 +190,8 @@ host_key_check::host_key_check(WEXA& transfer, const host_key_policy& policy, ss
   const auto& host = transfer.conn->host;
   name_ = known_host_name(host, transfer.conn->remote_port);
   string text;
-  const auto outcome = read_known_hosts(*policy.known_hosts_file, text);
+  int error = 0;
+  const auto outcome = read_giving_way(transfer, *policy.known_hosts_file, text, error);
   if (outcome == file_read::too_large) {
     constexpr format_string<string, std::size_t> too_large =
         "Failed to read known hosts from %s: it holds more than %zu bytes";
@@ -190,6 +203,8 @@ host_key_check::host_key_check(WEXA& transfer, const host_key_policy& policy, ss
     too_large_ = true;
   } else if (outcome == file_read::failed) {
     info_message(transfer, "Failed to read known hosts from %s", *policy.known_hosts_file);
+    if (lacks_descriptors(error))
+      unread_error_ = error;
   }
   if (outcome != file_read::done)
     return;
@@ -211,6 +226,10 @@ WEXAcode host_key_check::prefer_known_methods(WEXA& transfer) const {
   // Part of a file is no list of the hosts that are known, nor of the keys that are revoked.
   if (too_large_ && policy_.uses_known_hosts())
     return WEXAE_PEER_NOT_VERIFIED;
+  // The file may well know the host: there was nothing to open it with.
+  if (unread_error_ && policy_.uses_known_hosts())
+    return fail(transfer, WEXAE_PEER_NOT_VERIFIED, "Could not read known hosts file %s: %s",
+                *policy_.known_hosts_file, errno_text(unread_error_));
   if (!policy_.known_hosts_file || policy_.md5)
     return WEXAE_OK;
   if (entries_.empty()) {

@@ -48,6 +48,7 @@ private:
   vector<known_host> entries_;
   vector<known_host> revoked_; ///< Never to be accepted, whatever the key callback says.
   bool too_large_ = false;     ///< The file was given up on, and so is the server.
+  int unread_error_ = 0;       ///< No descriptor was free to read the file with.
 };
 
 } // namespace wexa

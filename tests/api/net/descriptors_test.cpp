@@ -10,6 +10,7 @@
 
 #include <gmock/gmock.h>
 
+#include "support/files.h"
 #include "support/real_server.h"
 #include "support/transfer.h"
 
@@ -80,6 +81,12 @@ TEST(descriptors, that_run_out_are_named_as_the_reason) {
   const real_server dns("dnsmasq");
   const real_server ssh("sshd");
   const std::string key = ssh["files"] + "/key";
+  // The server's own key, under the name and port that it is reached by.
+  const std::string authority = ssh["authority"];
+  const std::string known = ssh["files"] + "/known";
+  const std::string host_key = read_file(ssh["files"] + "/host_ed25519.pub");
+  write_file(known, "[127.0.0.1]:" + authority.substr(authority.rfind(':') + 1) + " " +
+                        host_key.substr(0, host_key.rfind(' ')) + "\n");
   const std::vector<shortage> shortages{
       {"socket", [](transfer& client) { client.set(WEXAOPT_URL, web()["url"]); }, 0,
        WEXAE_CONNECT_FAILED, ": Too many open files"},
@@ -100,6 +107,12 @@ TEST(descriptors, that_run_out_are_named_as_the_reason) {
              .set(WEXAOPT_SSH_AUTH_TYPES, long{WEXASSH_AUTH_PUBLICKEY});
        },
        1, WEXAE_LOGIN_DENIED, "Could not read SSH key file " + key + ": Too many open files"},
+      {"known-hosts file",
+       [&](transfer& client) {
+         client.set(WEXAOPT_URL, "sftp://" + authority + "/~/").set(WEXAOPT_SSH_KNOWNHOSTS, known);
+       },
+       1, WEXAE_PEER_NOT_VERIFIED,
+       "Could not read known hosts file " + known + ": Too many open files"},
   };
   for (const shortage& each : shortages) {
     transfer client;
