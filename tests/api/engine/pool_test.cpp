@@ -136,6 +136,27 @@ TEST(Pool, AServerThatNeverAnswersQuitHoldsUpNobody) {
   group.run_until([&] { return group.watched.empty(); });
 }
 
+/// Once the transfer that used a connection is out of time, so is the pool's farewell for it.
+TEST(Pool, TheFarewellForAnotherKeepsToTheTimeOfTheTransferThatUsedTheConnection) {
+  const scripted_ftp silent(ftp_replies{{"QUIT", ""}});
+  scripted_server plain(tell_connection_number);
+  multi group(driver::event_loop);
+  group.set(WEXAMOPT_MAX_CACHED_CONNECTIONS, 1);
+  transfer& ftp = group.add(silent.url());
+  ftp.set(WEXAOPT_TIMEOUT_MS, 1000L);
+  group.run();
+  ASSERT_EQ(group.result(ftp), WEXAE_OK);
+
+  transfer& http = group.add(plain.url()); // whose return leaves no room for the FTP connection
+  group.run_until([&] { return group.finished(http); });
+  ASSERT_EQ(group.result(http), WEXAE_OK);
+  EXPECT_EQ(commands(http, "QUIT"), "QUIT") << "the pool says goodbye, and the handle sees it";
+  long timeout_ms = -1;
+  ASSERT_EQ(wexa_multi_next_timeout(group.get(), &timeout_ms), WEXAME_OK);
+  EXPECT_THAT(timeout_ms, testing::AllOf(testing::Ge(0), testing::Le(1000)));
+  group.run_until([&] { return group.watched.empty(); });
+}
+
 TEST(Pool, TheFarewellsOfAHandlesEndAreTracedAndBrief) {
   for (const auto* reply : {"221 Bye", ""}) {
     SCOPED_TRACE(reply);
