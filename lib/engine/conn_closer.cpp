@@ -60,11 +60,13 @@ void conn_closer::adopt_settings(const WEXA& transfer) {
   admin_.set.timeout = set.timeout;
   admin_.set.response_timeout = set.response_timeout;
   admin_.set.no_signal = set.no_signal;
-  // So that the farewells show where the transfer's own commands do.
+  // So that the farewells show where the transfer's own commands do. A debug callback is given the
+  // admin, and may ask it for the program's own pointer.
   admin_.set.verbose = set.verbose;
   admin_.set.error_stream = set.error_stream;
   admin_.set.debug_function = set.debug_function;
   admin_.set.debug_data = set.debug_data;
+  admin_.set.private_data = set.private_data;
   trace_source_ = &transfer;
 }
 
@@ -75,6 +77,7 @@ void conn_closer::forget(const WEXA& transfer) noexcept {
   admin_.set.error_stream = stderr;
   admin_.set.debug_function = nullptr;
   admin_.set.debug_data = nullptr;
+  admin_.set.private_data = nullptr;
   trace_source_ = nullptr;
 }
 

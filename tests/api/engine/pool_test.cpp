@@ -21,6 +21,18 @@ void count_closed_sockets(transfer& owner, int& count) {
   owner.set(WEXAOPT_CLOSESOCKETFUNCTION, on_close).set(WEXAOPT_CLOSESOCKETDATA, &count);
 }
 
+/// Logs as the test's transfers do, but finds its log as a program may: through the handle.
+int log_through_private(WEXA* handle, WEXAdebugtype type, char* bytes, std::size_t length, void*) {
+  static std::string unclaimed;
+  constexpr const char* prefixes[] = {"* ", "< ", "> "};
+  std::string* log = nullptr;
+  if (wexa_easy_info(handle, WEXAINFO_PRIVATE, &log) != WEXAE_OK || !log)
+    log = &unclaimed;
+  if (type <= WEXADEBUG_HEADER_OUT)
+    log->append(prefixes[type]).append(bytes, length);
+  return 0;
+}
+
 /// Passes bytes between the client and a loopback port, and none once `muted` is set.
 void relay(peer& client, int port, const std::atomic<bool>& muted) {
   const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -163,6 +175,7 @@ TEST(Pool, TheFarewellsOfAHandlesEndAreTracedAndBrief) {
     const scripted_ftp server(ftp_replies{{"QUIT", reply}});
     transfer ftp(server.url());
     ftp.set(WEXAOPT_RESPONSE_TIMEOUT, 25L);
+    ftp.set(WEXAOPT_DEBUGFUNCTION, log_through_private).set(WEXAOPT_PRIVATE, &ftp.log);
     WEXAM* multi = wexa_multi_create();
     ASSERT_EQ(wexa_multi_attach(multi, ftp.get()), WEXAME_OK);
     for (int running = 1; running;) {
