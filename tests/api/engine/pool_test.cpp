@@ -189,6 +189,21 @@ TEST(Pool, TheFarewellsOfAHandlesEndAreTracedAndBrief) {
   }
 }
 
+/// What the handle showed its lines to when it joined may be gone by the time the pool ends.
+TEST(Pool, TheFarewellsShowWhereTheHandleShowsItsLinesNow) {
+  const scripted_ftp server(ftp_replies{{"QUIT", "221 Bye"}});
+  std::string shown_now;
+  {
+    multi group;
+    transfer& ftp = group.add(server.url());
+    group.run();
+    ASSERT_EQ(group.result(ftp), WEXAE_OK);
+    ftp.set(WEXAOPT_DEBUGDATA, &shown_now);
+  }
+  EXPECT_THAT(shown_now, HasSubstr("> QUIT"));
+  EXPECT_THAT(shown_now, HasSubstr("< 221 Bye"));
+}
+
 TEST(Pool, ASharesConnectionsOutliveTheirMakersAndEndWithoutThem) {
   const real_server sites("tls_sites");
   const real_server ftp("vsftpd", {"tls=explicit"});
