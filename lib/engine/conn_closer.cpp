@@ -60,25 +60,37 @@ void conn_closer::adopt_settings(const WEXA& transfer) {
   admin_.set.timeout = set.timeout;
   admin_.set.response_timeout = set.response_timeout;
   admin_.set.no_signal = set.no_signal;
-  // So that the farewells show where the transfer's own commands do.
-  admin_.set.verbose = set.verbose;
-  admin_.set.error_stream = set.error_stream;
-  admin_.set.debug_function = set.debug_function;
-  admin_.set.debug_data = set.debug_data;
   trace_source_ = &transfer;
 }
 
 void conn_closer::forget(const WEXA& transfer) noexcept {
-  if (trace_source_ != &transfer)
-    return;
-  admin_.set.verbose = false;
-  admin_.set.error_stream = stderr;
-  admin_.set.debug_function = nullptr;
-  admin_.set.debug_data = nullptr;
-  trace_source_ = nullptr;
+  if (trace_source_ == &transfer)
+    trace_source_ = nullptr;
+}
+
+WEXA& conn_closer::admin() noexcept {
+  // So that the farewells show where the transfer's own commands do, as its settings are now: the
+  // program may have changed them since, and freed what they pointed to. A debug callback is
+  // given the admin, and may ask it for the program's own pointer.
+  settings& own = admin_.set;
+  if (!trace_source_) {
+    own.verbose = false;
+    own.error_stream = stderr;
+    own.debug_function = nullptr;
+    own.debug_data = own.private_data = nullptr;
+    return admin_;
+  }
+  const settings& shown = trace_source_->set;
+  own.verbose = shown.verbose;
+  own.error_stream = shown.error_stream;
+  own.debug_function = shown.debug_function;
+  own.debug_data = shown.debug_data;
+  own.private_data = shown.private_data;
+  return admin_;
 }
 
 void conn_closer::discard(WEXA& transfer, connection_ptr conn, bool dead) noexcept {
+  admin();
   // What the program has said on a connect-only connection is unknown, so no farewell would fit.
   const bool abrupt = dead || conn->connect_only;
   disconnect_protocol(transfer, *conn, abrupt);
@@ -93,12 +105,14 @@ void conn_closer::discard(WEXA& transfer, connection_ptr conn, bool dead) noexce
 }
 
 void conn_closer::perform() noexcept {
+  admin();
   for (connection& conn : closing_)
     advance(conn);
   start_timer();
 }
 
 void conn_closer::perform(wexa_socket_t socket) noexcept {
+  admin();
   const auto owns = [socket](const connection& conn) {
     return std::ranges::any_of(
         both_indexes, [&](socket_index index) { return conn.index_socket(index) == socket; });
@@ -126,7 +140,7 @@ bool conn_closer::close_first() noexcept {
 
 void conn_closer::close_all() noexcept {
   if (!empty()) {
-    const sigpipe_guard guard(admin_);
+    const sigpipe_guard guard(admin());
     await_answers();
     for (connection& conn : closing_) {
       shut_down(admin_, conn);
@@ -161,6 +175,7 @@ void conn_closer::await_answers() noexcept {
 }
 
 void conn_closer::add_sockets(poll_fds& fds) {
+  admin();
   for (connection& conn : closing_)
     fds.add_pollset(sockets_of(conn));
 }

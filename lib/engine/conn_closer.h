@@ -16,12 +16,13 @@ public:
   conn_closer& operator=(const conn_closer&) = delete;
   ~conn_closer() { close_all(); }
 
-  /// The transfer that stands in where a connection has none.
-  WEXA& admin() { return admin_; }
-  /// Takes over the settings that bound a farewell, and those that show it, from a transfer that
-  /// uses the pool.
+  /// The transfer that stands in where a connection has none, showing what it does where the
+  /// transfer named by adopt_settings() would, if any is.
+  WEXA& admin() noexcept;
+  /// Takes over the settings that bound a farewell from a transfer that uses the pool, and shows
+  /// the farewells where it shows its own lines until it is forgotten.
   void adopt_settings(const WEXA& transfer);
-  /// Lets go of what adopt_settings() took from a transfer that is about to be freed.
+  /// Lets go of a transfer that is about to be freed, or to leave the pool.
   void forget(const WEXA& transfer) noexcept;
 
   /// Starts the end of a connection on behalf of `transfer`, which must have none. A connection

@@ -113,6 +113,7 @@ void conn_pool::conn_now_idle(WEXA& transfer, std::size_t cache_size) noexcept {
     connection& conn = *transfer.conn;
     detach_connection(transfer);
     conn.last_used = clock_now();
+    conn.user_deadline = xfer_deadline(transfer);
     connection* oldest = nullptr;
     if (size_ > cache_size) {
       info_message(transfer, "Connection pool is full, closing the oldest one");

@@ -26,6 +26,17 @@ constexpr std::array harmless_outcomes{WEXAE_OK,
                                        WEXAE_FILE_TOO_LARGE,
                                        WEXAE_REMOTE_FILE_NOT_FOUND};
 
+/// The reply to QUIT is a courtesy: it may not hold up the end of a transfer that is nearly out of
+/// time, nor, when the pool says goodbye on its own, outlast the transfer that used it last.
+milliseconds farewell_time(const WEXA& transfer, const connection& conn, time_stamp now) {
+  milliseconds limit = shutdown_timeout;
+  if (const auto overall = xfer_remaining_ms(transfer, now); overall != 0ms)
+    limit = std::min(limit, overall);
+  if (transfer.internal && conn.user_deadline)
+    limit = std::min(limit, clock_diff_ms(conn.user_deadline, now));
+  return limit;
+}
+
 } // namespace
 
 WEXAcode machine::done(WEXAcode status, bool premature) {
@@ -133,11 +144,8 @@ void send_quit(WEXA& transfer, connection& conn, ftp_conn& ftp) {
     return;
   }
   ftp.set_state(transfer, ftp_state::quit);
-  // The reply is a courtesy: it may not hold up the end of a transfer that is nearly out of time.
-  const auto overall = xfer_remaining_ms(transfer);
-  conn.shutdown_timer_start(socket_index::primary, clock_now(),
-                            overall == 0ms ? shutdown_timeout
-                                           : std::min(overall, shutdown_timeout));
+  const time_stamp now = clock_now();
+  conn.shutdown_timer_start(socket_index::primary, now, farewell_time(transfer, conn, now));
 }
 
 WEXAcode read_quit_reply(WEXA& transfer, connection& conn, ftp_conn& ftp, bool& done) {

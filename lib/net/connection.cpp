@@ -91,8 +91,9 @@ WEXAcode connection::filters_shutdown(WEXA& transfer, socket_index index, bool& 
     return WEXAE_OK;
   if (!(*this)[index].shutdown_start)
     shutdown_timer_start(index);
-  else if (shutdown_remaining_ms(index) < 0ms)
-    return fail(transfer, WEXAE_TIMED_OUT, "SSL shutdown timeout");
+  // The clock may have run out before the filters had their turn, as when a protocol's farewell
+  // went unanswered: each is still asked once, since saying goodbye takes no wait.
+  const bool out_of_time = shutdown_remaining_ms(index) < 0ms;
 
   for (; current; current = current->next()) {
     if (current->shut_down_)
@@ -103,6 +104,8 @@ WEXAcode connection::filters_shutdown(WEXA& transfer, socket_index index, bool& 
       return code;
     }
     if (!finished) {
+      if (out_of_time)
+        return fail(transfer, WEXAE_TIMED_OUT, "SSL shutdown timeout");
       current->trace(transfer, "shut down not done yet");
       return WEXAE_OK;
     }

@@ -133,6 +133,9 @@ struct connection : allocated {
   dlist_node<connection> pool_node{*this};
   time_stamp created;
   time_stamp last_used;
+  /// When the overall time of the transfer that used it last runs out, if that had a limit: a
+  /// farewell said for it later does not outlast that transfer.
+  time_stamp user_deadline;
   time_stamp last_upkeep;
   pollset shutdown_pollset;
 };

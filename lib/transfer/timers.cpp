@@ -126,6 +126,11 @@ milliseconds xfer_remaining_ms(const WEXA& transfer, time_stamp now) {
   return limit > 0ms ? time_left(limit, transfer.progress.operation_start, now) : 0ms;
 }
 
+time_stamp xfer_deadline(const WEXA& transfer) {
+  const auto limit = transfer.set.timeout;
+  return limit > 0ms ? transfer.progress.operation_start + limit : time_stamp{};
+}
+
 milliseconds connect_remaining_ms(const WEXA& transfer, time_stamp now) {
   const auto limit = transfer.set.connect_timeout;
   const auto left = time_left(limit > 0ms ? limit : default_connect_timeout,

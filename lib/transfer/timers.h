@@ -88,6 +88,8 @@ milliseconds time_left(milliseconds limit, time_stamp start, time_stamp now);
 
 /// What is left of the overall time-out: 0 when there is none, negative when it has passed.
 milliseconds xfer_remaining_ms(const WEXA& transfer, time_stamp now = clock_now());
+/// When the overall time-out runs out; unset when there is none.
+time_stamp xfer_deadline(const WEXA& transfer);
 /// The same, but also bound by the connect time-out, which there always is.
 milliseconds connect_remaining_ms(const WEXA& transfer, time_stamp now = clock_now());
 

@@ -119,6 +119,14 @@ def test_the_command_channel_is_cleared_in_either_mode_of_ccc(wexa, mode, server
         assert wexa(*login, f"{server.url}/file").stdout == server.body.encode()
 
 
+@pytest.mark.parametrize("reply", ["221 Bye", ""])
+def test_a_private_command_channel_ends_with_its_close_notice_though_quit_goes_unanswered(wexa, reply):
+    with servers.tls_ftp.start(quit_reply=reply) as server:
+        login = ["--ftp-ssl-control", "--cacert", server.ca]
+        assert wexa(*login, f"{server.url}/file").stdout == server.body.encode()
+        assert server.farewells.get(timeout=PATIENCE) == "close notify"
+
+
 @pytest.mark.parametrize("level", [[], ["--ssl"], ["--ssl-reqd"]])
 def test_an_ftps_url_wants_its_data_private_too(wexa, level):
     with servers.tls_ftp.start("implicit", prot="536 Not here") as server:

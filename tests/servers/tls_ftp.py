@@ -4,12 +4,14 @@ With `tls` "explicit" it starts in the clear and takes AUTH TLS; with "implicit"
 the start, under a certificate that the file `ca` vouches for. After agreeing to CCC it reads on in
 the clear only once both ends have sent their close notice, as TLS demands: with `ccc` "first" it
 sends its own and waits for the client's answer, with "last" it waits for the client's first; a
-client that does not answer loses the connection. PROT P gets the reply `prot`. The
-data connections are always in the clear, so a test that downloads asks for PROT C. Every file
-holds `body`.
+client that does not answer loses the connection. PROT P gets the reply `prot`, and QUIT the reply
+`quit_reply` (none when it is empty); the queue `farewells` then tells how each client that spoke
+TLS to the end left: "close notify", "cut" or "more". The data connections are always in the
+clear, so a test that downloads asks for PROT C. Every file holds `body`.
 """
 
 import contextlib
+import queue
 import socket
 import ssl
 import threading
@@ -21,14 +23,20 @@ PATIENCE = 60  # seconds to wait for a client
 BODY = "served over ftp"
 
 
+def _secured(context, connection):
+    return context.wrap_socket(connection, server_side=True, suppress_ragged_eofs=False)
+
+
 class _Control:
     """One control connection, which reads lines itself so that nothing is read ahead of CCC."""
 
-    def __init__(self, connection, context, prot, ccc):
+    def __init__(self, connection, context, settings):
         self.connection = connection
         self.context = context
-        self.prot = prot
-        self.ccc = ccc
+        self.prot = settings.prot
+        self.ccc = settings.ccc
+        self.quit_reply = settings.quit_reply
+        self.farewells = settings.farewells
         self.unread = b""
         self.data = None
 
@@ -58,7 +66,7 @@ class _Control:
             self.say(replies[verb])
         elif verb == "AUTH":
             self.say("234 Go on")
-            self.connection = self.context.wrap_socket(self.connection, server_side=True)
+            self.connection = _secured(self.context, self.connection)
         elif verb == "PROT":
             self.say(self.prot if argument == "P" else "200 OK")
         elif verb == "CCC":
@@ -77,20 +85,29 @@ class _Control:
             self.data = None
             self.say("226 Done")
         elif verb == "QUIT":
-            self.say("221 Bye")
+            if self.quit_reply:
+                self.say(self.quit_reply)
+            if isinstance(self.connection, ssl.SSLSocket):
+                self.farewells.put(self._farewell())
             return False
         else:
             self.say("502 Not here")
         return True
 
+    def _farewell(self):
+        try:
+            return "close notify" if self.connection.recv(1) == b"" else "more"
+        except OSError:
+            return "cut"
 
-def _serve(connection, context, tls, prot, ccc):
+
+def _serve(connection, context, settings):
     control = None
     try:
         connection.settimeout(PATIENCE)
-        if tls == "implicit":
-            connection = context.wrap_socket(connection, server_side=True)
-        control = _Control(connection, context, prot, ccc)
+        if settings.tls == "implicit":
+            connection = _secured(context, connection)
+        control = _Control(connection, context, settings)
         control.serve()
     except OSError:
         pass  # the client hung up, or did not speak TLS as it should
@@ -98,26 +115,28 @@ def _serve(connection, context, tls, prot, ccc):
         (control.connection if control else connection).close()
 
 
-def _accept_all(listener, context, tls, prot, ccc):
+def _accept_all(listener, context, settings):
     while True:
         try:
             connection, _ = listener.accept()
         except OSError:
             return  # the listener was closed
-        threading.Thread(target=_serve, args=(connection, context, tls, prot, ccc), daemon=True).start()
+        threading.Thread(target=_serve, args=(connection, context, settings), daemon=True).start()
 
 
 @contextlib.contextmanager
-def start(tls="explicit", prot="200 OK", ccc="first"):
+def start(tls="explicit", prot="200 OK", ccc="first", quit_reply="221 Bye"):
     with directory() as home, socket.create_server(("127.0.0.1", 0)) as listener:
         authority = Authority(home)
         identity = authority.issue("server")
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(identity.cert, identity.key)
+        context.options &= ~ssl.OP_IGNORE_UNEXPECTED_EOF  # a connection that is cut was not closed
         port = listener.getsockname()[1]
         scheme = "ftps" if tls == "implicit" else "ftp"
-        server = Server(port=port, url=f"{scheme}://127.0.0.1:{port}", ca=authority.cert, body=BODY)
-        threading.Thread(target=_accept_all, args=(listener, context, tls, prot, ccc), daemon=True).start()
+        server = Server(port=port, url=f"{scheme}://127.0.0.1:{port}", ca=authority.cert, body=BODY,
+                        tls=tls, prot=prot, ccc=ccc, quit_reply=quit_reply, farewells=queue.Queue())
+        threading.Thread(target=_accept_all, args=(listener, context, server), daemon=True).start()
         try:
             yield server
         finally:

@@ -21,6 +21,18 @@ void count_closed_sockets(transfer& owner, int& count) {
   owner.set(WEXAOPT_CLOSESOCKETFUNCTION, on_close).set(WEXAOPT_CLOSESOCKETDATA, &count);
 }
 
+/// Logs as the test's transfers do, but finds its log as a program may: through the handle.
+int log_through_private(WEXA* handle, WEXAdebugtype type, char* bytes, std::size_t length, void*) {
+  static std::string unclaimed;
+  constexpr const char* prefixes[] = {"* ", "< ", "> "};
+  std::string* log = nullptr;
+  if (wexa_easy_info(handle, WEXAINFO_PRIVATE, &log) != WEXAE_OK || !log)
+    log = &unclaimed;
+  if (type <= WEXADEBUG_HEADER_OUT)
+    log->append(prefixes[type]).append(bytes, length);
+  return 0;
+}
+
 /// Passes bytes between the client and a loopback port, and none once `muted` is set.
 void relay(peer& client, int port, const std::atomic<bool>& muted) {
   const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -136,12 +148,34 @@ TEST(Pool, AServerThatNeverAnswersQuitHoldsUpNobody) {
   group.run_until([&] { return group.watched.empty(); });
 }
 
+/// Once the transfer that used a connection is out of time, so is the pool's farewell for it.
+TEST(Pool, TheFarewellForAnotherKeepsToTheTimeOfTheTransferThatUsedTheConnection) {
+  const scripted_ftp silent(ftp_replies{{"QUIT", ""}});
+  scripted_server plain(tell_connection_number);
+  multi group(driver::event_loop);
+  group.set(WEXAMOPT_MAX_CACHED_CONNECTIONS, 1);
+  transfer& ftp = group.add(silent.url());
+  ftp.set(WEXAOPT_TIMEOUT_MS, 1000L);
+  group.run();
+  ASSERT_EQ(group.result(ftp), WEXAE_OK);
+
+  transfer& http = group.add(plain.url()); // whose return leaves no room for the FTP connection
+  group.run_until([&] { return group.finished(http); });
+  ASSERT_EQ(group.result(http), WEXAE_OK);
+  EXPECT_EQ(commands(http, "QUIT"), "QUIT") << "the pool says goodbye, and the handle sees it";
+  long timeout_ms = -1;
+  ASSERT_EQ(wexa_multi_next_timeout(group.get(), &timeout_ms), WEXAME_OK);
+  EXPECT_THAT(timeout_ms, testing::AllOf(testing::Ge(0), testing::Le(1000)));
+  group.run_until([&] { return group.watched.empty(); });
+}
+
 TEST(Pool, TheFarewellsOfAHandlesEndAreTracedAndBrief) {
   for (const auto* reply : {"221 Bye", ""}) {
     SCOPED_TRACE(reply);
     const scripted_ftp server(ftp_replies{{"QUIT", reply}});
     transfer ftp(server.url());
     ftp.set(WEXAOPT_RESPONSE_TIMEOUT, 25L);
+    ftp.set(WEXAOPT_DEBUGFUNCTION, log_through_private).set(WEXAOPT_PRIVATE, &ftp.log);
     WEXAM* multi = wexa_multi_create();
     ASSERT_EQ(wexa_multi_attach(multi, ftp.get()), WEXAME_OK);
     for (int running = 1; running;) {
@@ -153,6 +187,21 @@ TEST(Pool, TheFarewellsOfAHandlesEndAreTracedAndBrief) {
     EXPECT_EQ(ftp.log.find("< 221 Bye") != std::string::npos, *reply != '\0');
     EXPECT_EQ(ftp.body, "hello");
   }
+}
+
+/// What the handle showed its lines to when it joined may be gone by the time the pool ends.
+TEST(Pool, TheFarewellsShowWhereTheHandleShowsItsLinesNow) {
+  const scripted_ftp server(ftp_replies{{"QUIT", "221 Bye"}});
+  std::string shown_now;
+  {
+    multi group;
+    transfer& ftp = group.add(server.url());
+    group.run();
+    ASSERT_EQ(group.result(ftp), WEXAE_OK);
+    ftp.set(WEXAOPT_DEBUGDATA, &shown_now);
+  }
+  EXPECT_THAT(shown_now, HasSubstr("> QUIT"));
+  EXPECT_THAT(shown_now, HasSubstr("< 221 Bye"));
 }
 
 TEST(Pool, ASharesConnectionsOutliveTheirMakersAndEndWithoutThem) {

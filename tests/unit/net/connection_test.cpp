@@ -172,6 +172,7 @@ TEST_F(chain, gives_a_shutdown_two_seconds) {
 
   EXPECT_EQ(conn.filters_shutdown(transfer, primary, done), WEXAE_TIMED_OUT);
   EXPECT_THAT(log, HasSubstr("SSL shutdown timeout"));
+  EXPECT_EQ(take_calls(), "A") << "a farewell is said, if not awaited, once its time is up";
 
   conn.filters_close(transfer, primary);
   EXPECT_EQ(conn.shutdown_remaining_ms(primary), 0ms);
