@@ -92,6 +92,9 @@ TEST(Threads, AShareIsConfiguredWhileTransfersJoinAndLeaveIt) {
         const auto code = wexa_share_configure(share.get(), option, WEXASHARE_TLS_SESSIONS);
         EXPECT_TRUE(code == WEXASHE_OK || code == WEXASHE_IN_USE) << code;
       }
+      // One that this library does not know is checked in the same way.
+      const auto code = wexa_share_configure(share.get(), static_cast<WEXASHoption>(99), 0);
+      EXPECT_TRUE(code == WEXASHE_UNKNOWN_OPTION || code == WEXASHE_IN_USE) << code;
     }
   });
   const auto fetch_many = [&] {
