@@ -192,6 +192,8 @@ bool link::shutdown(WEXA& transfer, bool send_close_notify) {
       return over("peer closed connection");
   }
   if (send_close_notify && !close_notify_sent_) {
+    if (!finish_unsent_record(transfer))
+      return false;
     const auto result = run(transfer, SSL_shutdown);
     if (result.value == 1)
       return over("SSL shutdown finished");
@@ -204,6 +206,23 @@ bool link::shutdown(WEXA& transfer, bool send_close_notify) {
     close_notify_sent_ = true;
   }
   return await_close_notify(transfer);
+}
+
+/// OpenSSL puts its close-notify behind a record that it began to send, and sends neither until it
+/// is given that record again: an upload that the peer refused midway can leave one.
+bool link::finish_unsent_record(WEXA& transfer) {
+  if (unreported_.empty() || unreported_sent_)
+    return true;
+  const auto result = write_record(transfer, unreported_);
+  if (result.would_block()) {
+    filter_.trace(transfer, "SSL shutdown finishes a record first");
+    if (io_need_ == io_direction::none)
+      io_need_ = io_direction::out;
+    return false;
+  }
+  // Sent, or never to be: either way the alert may go, or fail, on its own.
+  unreported_sent_ = true;
+  return true;
 }
 
 /// Closing with anything unread, a session ticket say, resets the connection, and the server then

@@ -69,6 +69,7 @@ private:
   /// At most one record.
   io_result write_record(WEXA& transfer, std::string_view record);
   outcome drain(WEXA& transfer, const char* phase);
+  bool finish_unsent_record(WEXA& transfer);
   bool await_close_notify(WEXA& transfer);
 
   // OpenSSL's ways back in

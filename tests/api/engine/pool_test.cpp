@@ -1,10 +1,13 @@
 // How pooled connections end, long after the transfer that made them.
 #include <array>
+#include <atomic>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include <openssl/ssl.h>
 
 #include "engine_test.h"
 #include "support/scripted_ftp.h"
@@ -65,6 +68,76 @@ TEST(Pool, APeerThatIgnoresTheTlsFarewellHoldsUpNobodyAndIsDroppedInTheEnd) {
     deaf.stop();
     EXPECT_FALSE(farewell.empty());
   }
+}
+
+/// An upload that the server refuses midway can leave a TLS record half sent, and the close-notify
+/// can only follow it: so that the server sees the stream end as it should, it is finished first.
+TEST(Pool, TheTlsFarewellOfAnUploadRefusedMidwayFollowsItsLastRecord) {
+  const real_server sites("tls_sites");
+  const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_server_method()),
+                                                                  SSL_CTX_free);
+  SSL_CTX_use_certificate_chain_file(context.get(), (sites["files"] + "/good.crt").c_str());
+  SSL_CTX_use_PrivateKey_file(context.get(), (sites["files"] + "/good.key").c_str(),
+                              SSL_FILETYPE_PEM);
+  std::atomic<bool> refuse = false;
+  std::atomic<int> end = -1; ///< How the server's last read ended.
+  std::size_t body = 0;
+  scripted_server refusing([&](peer& client) {
+    const std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
+    SSL_set_fd(ssl.get(), client.socket());
+    std::string received;
+    std::array<char, 65536> buffer;
+    int count = SSL_accept(ssl.get());
+    while (count > 0 && received.find("\r\n\r\n") == std::string::npos) {
+      count = SSL_read(ssl.get(), buffer.data(), static_cast<int>(buffer.size()));
+      received.append(buffer.data(), std::max(count, 0));
+    }
+    refuse.wait(false);
+    const std::string_view reply = "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\n\r\n";
+    SSL_write(ssl.get(), reply.data(), static_cast<int>(reply.size()));
+    body = received.size() - received.find("\r\n\r\n") - 4;
+    while (count > 0) {
+      count = SSL_read(ssl.get(), buffer.data(), static_cast<int>(buffer.size()));
+      body += static_cast<std::size_t>(std::max(count, 0));
+    }
+    end = SSL_get_error(ssl.get(), count);
+  });
+  struct opened_at_the_latest { // by the end of the test, so that the server's script ends
+    std::atomic<bool>& gate;
+    ~opened_at_the_latest() {
+      gate = true;
+      gate.notify_all();
+    }
+  } const refused_by_the_end{refuse};
+
+  // A small buffer fills before a record has gone whole.
+  wexa_socket_t sending = WEXA_NO_SOCKET;
+  const wexa_sockopt_callback small_buffer = [](void* data, wexa_socket_t socket,
+                                                WEXAsocketpurpose) {
+    *static_cast<wexa_socket_t*>(data) = socket;
+    const int size = 4096;
+    setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    return 0;
+  };
+  multi group;
+  transfer& put = group.add(refusing.url("/", "https"));
+  put.set(WEXAOPT_CAINFO, sites["files"] + "/ca.crt").set_list(WEXAOPT_HTTPHEADER, {"Expect:"});
+  put.set(WEXAOPT_SOCKOPTFUNCTION, small_buffer).set(WEXAOPT_SOCKOPTDATA, &sending);
+  put.upload(std::string(8'000'000, 'x'));
+  group.run_until([&] {
+    pollfd writable{.fd = sending, .events = POLLOUT};
+    return sending != WEXA_NO_SOCKET && put.log.find("> PUT") != std::string::npos &&
+           poll(&writable, 1, 0) == 0;
+  });
+  refuse = true;
+  refuse.notify_all();
+  group.run();
+  ASSERT_EQ(group.result(put), WEXAE_OK);
+  EXPECT_THAT(put.log, HasSubstr("HTTP error before end of send, stop sending"));
+  group.run_until([&] { return end != -1; });
+  EXPECT_EQ(end, SSL_ERROR_ZERO_RETURN);
+  // The rest of the record went too, though the transfer never counted it as sent.
+  EXPECT_GT(body, static_cast<std::size_t>(put.number(WEXAINFO_SIZE_UPLOAD)));
 }
 
 /// Without a socket callback the closing connections' sockets have no entries, and an event on one
