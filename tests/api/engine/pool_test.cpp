@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 
 #include "engine_test.h"
+#include "support/gate.h"
 #include "support/scripted_ftp.h"
 
 namespace test {
@@ -79,7 +80,7 @@ TEST(Pool, TheTlsFarewellOfAnUploadRefusedMidwayFollowsItsLastRecord) {
   SSL_CTX_use_certificate_chain_file(context.get(), (sites["files"] + "/good.crt").c_str());
   SSL_CTX_use_PrivateKey_file(context.get(), (sites["files"] + "/good.key").c_str(),
                               SSL_FILETYPE_PEM);
-  std::atomic<bool> refuse = false;
+  gate refusal;
   std::atomic<int> end = -1; ///< How the server's last read ended.
   std::size_t body = 0;
   scripted_server refusing([&](peer& client) {
@@ -92,7 +93,7 @@ TEST(Pool, TheTlsFarewellOfAnUploadRefusedMidwayFollowsItsLastRecord) {
       count = SSL_read(ssl.get(), buffer.data(), static_cast<int>(buffer.size()));
       received.append(buffer.data(), std::max(count, 0));
     }
-    refuse.wait(false);
+    refusal.wait();
     const std::string_view reply = "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\n\r\n";
     SSL_write(ssl.get(), reply.data(), static_cast<int>(reply.size()));
     body = received.size() - received.find("\r\n\r\n") - 4;
@@ -102,13 +103,7 @@ TEST(Pool, TheTlsFarewellOfAnUploadRefusedMidwayFollowsItsLastRecord) {
     }
     end = SSL_get_error(ssl.get(), count);
   });
-  struct opened_at_the_latest { // by the end of the test, so that the server's script ends
-    std::atomic<bool>& gate;
-    ~opened_at_the_latest() {
-      gate = true;
-      gate.notify_all();
-    }
-  } const refused_by_the_end{refuse};
+  const gate::opener refused_by_the_end(refusal);
 
   // A small buffer fills before a record has gone whole.
   wexa_socket_t sending = WEXA_NO_SOCKET;
@@ -129,8 +124,7 @@ TEST(Pool, TheTlsFarewellOfAnUploadRefusedMidwayFollowsItsLastRecord) {
     return sending != WEXA_NO_SOCKET && put.log.find("> PUT") != std::string::npos &&
            poll(&writable, 1, 0) == 0;
   });
-  refuse = true;
-  refuse.notify_all();
+  refusal.open();
   group.run();
   ASSERT_EQ(group.result(put), WEXAE_OK);
   EXPECT_THAT(put.log, HasSubstr("HTTP error before end of send, stop sending"));
