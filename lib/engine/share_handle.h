@@ -45,6 +45,7 @@ public:
   /// Releases all that is shared, for the handle to be deleted, unless it is in use.
   WEXASHcode close() noexcept;
 
+  /// Counts the transfer in, which share_set() then points at the handle.
   void join(WEXA& transfer) noexcept;
   void leave(WEXA& transfer) noexcept;
 
