@@ -263,39 +263,46 @@ TEST(Pool, ASharesConnectionsOutliveTheirMakersAndEndWithoutThem) {
 }
 
 TEST(Pool, ALimitMakesATransferWaitForAConnectOnlyConnectionRatherThanCloseIt) {
-  scripted_server server([](peer& client) {
-    if (client.number() != 0)
-      return tell_connection_number(client);
-    client.write(client.read_line());
-    client.read_to_end();
-  });
-  multi group;
-  group.set(WEXAMOPT_MAX_HOST_CONNECTIONS, 1);
-  transfer& raw = group.add(server.url());
-  raw.set(WEXAOPT_CONNECT_ONLY, 1L);
-  group.run();
-  ASSERT_EQ(group.result(raw), WEXAE_OK);
+  const struct {
+    WEXAMoption limit;
+    std::string waiting;
+  } cases[]{{WEXAMOPT_MAX_HOST_CONNECTIONS, "No more connections allowed to host"},
+            {WEXAMOPT_MAX_TOTAL_CONNECTIONS, "No connections available in cache"}};
+  for (const auto& [limit, waiting] : cases) {
+    SCOPED_TRACE(waiting);
+    scripted_server server([](peer& client) {
+      if (client.number() != 0)
+        return tell_connection_number(client);
+      client.write(client.read_line());
+      client.read_to_end();
+    });
+    multi group;
+    group.set(limit, 1);
+    transfer& raw = group.add(server.url());
+    raw.set(WEXAOPT_CONNECT_ONLY, 1L);
+    group.run();
+    ASSERT_EQ(group.result(raw), WEXAE_OK);
 
-  transfer& get = group.add(server.url());
-  group.run_until([&] {
-    return group.finished(get) || get.log.find("No more connections allowed") != std::string::npos;
-  });
-  ASSERT_FALSE(group.finished(get));
-  std::size_t count = 0;
-  ASSERT_EQ(wexa_easy_raw_send(raw.get(), "ping\n", 5, &count), WEXAE_OK);
-  wexa_socket_t socket = WEXA_NO_SOCKET;
-  ASSERT_EQ(wexa_easy_info(raw.get(), WEXAINFO_SOCKET, &socket), WEXAE_OK);
-  pollfd readable{.fd = socket, .events = POLLIN};
-  ASSERT_EQ(poll(&readable, 1, 20000), 1);
-  char echo[8];
-  ASSERT_EQ(wexa_easy_raw_recv(raw.get(), echo, sizeof echo, &count), WEXAE_OK);
-  EXPECT_EQ(std::string_view(echo, count), "ping\n");
+    transfer& get = group.add(server.url());
+    group.run_until(
+        [&] { return group.finished(get) || get.log.find(waiting) != std::string::npos; });
+    ASSERT_FALSE(group.finished(get));
+    std::size_t count = 0;
+    ASSERT_EQ(wexa_easy_raw_send(raw.get(), "ping\n", 5, &count), WEXAE_OK);
+    wexa_socket_t socket = WEXA_NO_SOCKET;
+    ASSERT_EQ(wexa_easy_info(raw.get(), WEXAINFO_SOCKET, &socket), WEXAE_OK);
+    pollfd readable{.fd = socket, .events = POLLIN};
+    ASSERT_EQ(poll(&readable, 1, 20000), 1);
+    char echo[8];
+    ASSERT_EQ(wexa_easy_raw_recv(raw.get(), echo, sizeof echo, &count), WEXAE_OK);
+    EXPECT_EQ(std::string_view(echo, count), "ping\n");
 
-  // Once the program lets go of its connection, the waiting transfer has room.
-  ASSERT_EQ(wexa_multi_detach(group.get(), raw.get()), WEXAME_OK);
-  group.run_until([&] { return group.finished(get); });
-  EXPECT_EQ(group.result(get), WEXAE_OK);
-  EXPECT_EQ(get.body, "1");
+    // Once the program lets go of its connection, the waiting transfer has room.
+    ASSERT_EQ(wexa_multi_detach(group.get(), raw.get()), WEXAME_OK);
+    group.run_until([&] { return group.finished(get); });
+    EXPECT_EQ(group.result(get), WEXAE_OK);
+    EXPECT_EQ(get.body, "1");
+  }
 }
 
 } // namespace
