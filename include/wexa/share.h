@@ -25,7 +25,9 @@ typedef WEXA_ENUM(WEXAshareaccess) {
   WEXASHARE_EXCLUSIVE = 2
 } WEXAshareaccess;
 
-/* Lock and unlock one mutex for each kind. `transfer` is NULL while the share is destroyed. */
+/* Lock and unlock one mutex for each kind. `transfer` is NULL when the share calls them for
+   itself: once both are set, sharing and unsharing a kind and destroying the share lock
+   WEXASHARE_HANDLE, so give their data first. */
 typedef void (*wexa_lock_callback)(WEXA* transfer, WEXAsharekind kind, WEXAshareaccess access,
                                    void* data);
 typedef void (*wexa_unlock_callback)(WEXA* transfer, WEXAsharekind kind, void* data);

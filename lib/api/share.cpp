@@ -32,7 +32,7 @@ WEXASHcode configure(share_handle& share, WEXASHoption option, std::va_list argu
   case WEXASHOPT_USERDATA:
     return set_callback_field(share, share.lock_data, va_arg(arguments, void*));
   default:
-    return share.in_use() ? WEXASHE_IN_USE : WEXASHE_UNKNOWN_OPTION;
+    return share.unless_in_use([] { return WEXASHE_UNKNOWN_OPTION; });
   }
 }
 

@@ -64,9 +64,9 @@ WEXASHcode share_handle::close() noexcept {
 }
 
 void share_handle::join(WEXA& transfer) noexcept {
-  transfer.share = this;
-  const share_lock lock(transfer, WEXASHARE_HANDLE);
+  acquire(&transfer, WEXASHARE_HANDLE);
   ++users_;
+  release(&transfer, WEXASHARE_HANDLE);
 }
 
 void share_handle::leave(WEXA& transfer) noexcept {
@@ -100,6 +100,9 @@ void share_set(WEXA& transfer, WEXASH* handle) {
   share_handle* next = share_handle::from(handle);
   if (next == transfer.share)
     return;
+  // Counted in before anything of it is read: until then, another thread may change it.
+  if (next)
+    next->join(transfer);
   conn_pool* pool = pool_of(transfer);
   if (pool && ((transfer.share && share_of(transfer).pool()) || (next && next->pool()))) {
     // The transfer changes pools, and in the next its connection's id would name another.
@@ -111,8 +114,7 @@ void share_set(WEXA& transfer, WEXASH* handle) {
       shared->forget(transfer);
     share_of(transfer).leave(transfer);
   }
-  if (next)
-    next->join(transfer);
+  transfer.share = next;
 }
 
 } // namespace wexa

@@ -29,16 +29,23 @@ public:
   /// Reads the count without the lock: for the callbacks' options, which no lock can guard.
   bool in_use() const { return users_ != 0; }
   /// Runs `change` unless a transfer uses the handle, under the lock that joining and leaving take,
-  /// so that no transfer joins meanwhile.
+  /// so that no transfer joins meanwhile. While the program has given only one of the callbacks,
+  /// no other thread can have joined, and a lock without its unlock would stay taken.
   template <class Change>
   WEXASHcode unless_in_use(Change change) {
-    acquire(nullptr, WEXASHARE_HANDLE);
-    const scope_exit unlock([this] { release(nullptr, WEXASHARE_HANDLE); });
+    const bool locking = lock_function && unlock_function;
+    if (locking)
+      acquire(nullptr, WEXASHARE_HANDLE);
+    const scope_exit unlock([&] {
+      if (locking)
+        release(nullptr, WEXASHARE_HANDLE);
+    });
     return in_use() ? WEXASHE_IN_USE : change();
   }
   /// Releases all that is shared, for the handle to be deleted, unless it is in use.
   WEXASHcode close() noexcept;
 
+  /// Counts the transfer in, which share_set() then points at the handle.
   void join(WEXA& transfer) noexcept;
   void leave(WEXA& transfer) noexcept;
 

@@ -152,10 +152,14 @@ io_result link::finish_record(WEXA& transfer, std::string_view bytes) {
   return io_result::moved(common);
 }
 
-io_result link::write_record(WEXA& transfer, std::string_view record) {
-  const auto [count, detail, system_error] = run(transfer, [&](SSL* ssl) {
+link::outcome link::write_one(WEXA& transfer, std::string_view record) {
+  return run(transfer, [&](SSL* ssl) {
     return SSL_write(ssl, record.data(), static_cast<int>(record.size()));
   });
+}
+
+io_result link::write_record(WEXA& transfer, std::string_view record) {
+  const auto [count, detail, system_error] = write_one(transfer, record);
   switch (detail) {
   case SSL_ERROR_NONE:
     return io_result::moved(count);
@@ -192,6 +196,8 @@ bool link::shutdown(WEXA& transfer, bool send_close_notify) {
       return over("peer closed connection");
   }
   if (send_close_notify && !close_notify_sent_) {
+    if (!finish_unsent_record(transfer))
+      return false;
     const auto result = run(transfer, SSL_shutdown);
     if (result.value == 1)
       return over("SSL shutdown finished");
@@ -204,6 +210,23 @@ bool link::shutdown(WEXA& transfer, bool send_close_notify) {
     close_notify_sent_ = true;
   }
   return await_close_notify(transfer);
+}
+
+/// OpenSSL puts its close-notify behind a record that it began to send, and sends neither until it
+/// is given that record again: an upload that the peer refused midway can leave one. A failure
+/// here is no failure of the transfer, which has its result.
+bool link::finish_unsent_record(WEXA& transfer) {
+  if (unreported_.empty() || unreported_sent_)
+    return true;
+  const int detail = write_one(transfer, unreported_).detail;
+  if (detail == SSL_ERROR_WANT_READ || detail == SSL_ERROR_WANT_WRITE) {
+    filter_.trace(transfer, "SSL shutdown finishes a record first");
+    io_need_ = detail == SSL_ERROR_WANT_READ ? io_direction::in : io_direction::out;
+    return false;
+  }
+  // Sent, or never to be: either way the alert may go, or fail, on its own.
+  unreported_sent_ = true;
+  return true;
 }
 
 /// Closing with anything unread, a session ticket say, resets the connection, and the server then

@@ -66,9 +66,11 @@ private:
   io_result read_below(std::span<char> buffer);
   io_result write_below(std::string_view bytes);
   io_result finish_record(WEXA& transfer, std::string_view bytes);
-  /// At most one record.
+  /// At most one record, with OpenSSL's answer as it came, or as the caller is told it.
+  outcome write_one(WEXA& transfer, std::string_view record);
   io_result write_record(WEXA& transfer, std::string_view record);
   outcome drain(WEXA& transfer, const char* phase);
+  bool finish_unsent_record(WEXA& transfer);
   bool await_close_notify(WEXA& transfer);
 
   // OpenSSL's ways back in

@@ -1,12 +1,16 @@
 // How pooled connections end, long after the transfer that made them.
 #include <array>
+#include <atomic>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
 #include "engine_test.h"
+#include "support/gate.h"
 #include "support/scripted_ftp.h"
 
 namespace test {
@@ -77,6 +81,69 @@ TEST(Pool, APeerThatIgnoresTheTlsFarewellHoldsUpNobodyAndIsDroppedInTheEnd) {
     deaf.stop();
     EXPECT_FALSE(farewell.empty());
   }
+}
+
+/// An upload that the server refuses midway can leave a TLS record half sent, and the close-notify
+/// can only follow it: so that the server sees the stream end as it should, it is finished first.
+TEST(Pool, TheTlsFarewellOfAnUploadRefusedMidwayFollowsItsLastRecord) {
+  const real_server sites("tls_sites");
+  const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_server_method()),
+                                                                  SSL_CTX_free);
+  SSL_CTX_use_certificate_chain_file(context.get(), (sites["files"] + "/good.crt").c_str());
+  SSL_CTX_use_PrivateKey_file(context.get(), (sites["files"] + "/good.key").c_str(),
+                              SSL_FILETYPE_PEM);
+  gate refusal;
+  std::atomic<int> end = -1; ///< How the server's last read ended.
+  std::size_t body = 0;
+  scripted_server refusing([&](peer& client) {
+    const std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
+    SSL_set_fd(ssl.get(), client.socket());
+    std::string received;
+    std::array<char, 65536> buffer;
+    int count = SSL_accept(ssl.get());
+    while (count > 0 && received.find("\r\n\r\n") == std::string::npos) {
+      count = SSL_read(ssl.get(), buffer.data(), static_cast<int>(buffer.size()));
+      received.append(buffer.data(), std::max(count, 0));
+    }
+    refusal.wait();
+    const std::string_view reply = "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\n\r\n";
+    SSL_write(ssl.get(), reply.data(), static_cast<int>(reply.size()));
+    body = received.size() - received.find("\r\n\r\n") - 4;
+    while (count > 0) {
+      count = SSL_read(ssl.get(), buffer.data(), static_cast<int>(buffer.size()));
+      body += static_cast<std::size_t>(std::max(count, 0));
+    }
+    end = SSL_get_error(ssl.get(), count);
+  });
+  const gate::opener refused_by_the_end(refusal);
+
+  // A small buffer fills before a record has gone whole.
+  wexa_socket_t sending = WEXA_NO_SOCKET;
+  const wexa_sockopt_callback small_buffer = [](void* data, wexa_socket_t socket,
+                                                WEXAsocketpurpose) {
+    *static_cast<wexa_socket_t*>(data) = socket;
+    const int size = 4096;
+    setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    return 0;
+  };
+  multi group;
+  transfer& put = group.add(refusing.url("/", "https"));
+  put.set(WEXAOPT_CAINFO, sites["files"] + "/ca.crt").set_list(WEXAOPT_HTTPHEADER, {"Expect:"});
+  put.set(WEXAOPT_SOCKOPTFUNCTION, small_buffer).set(WEXAOPT_SOCKOPTDATA, &sending);
+  put.upload(std::string(8'000'000, 'x'));
+  group.run_until([&] {
+    pollfd writable{.fd = sending, .events = POLLOUT};
+    return sending != WEXA_NO_SOCKET && put.log.find("> PUT") != std::string::npos &&
+           poll(&writable, 1, 0) == 0;
+  });
+  refusal.open();
+  group.run();
+  ASSERT_EQ(group.result(put), WEXAE_OK);
+  EXPECT_THAT(put.log, HasSubstr("HTTP error before end of send, stop sending"));
+  group.run_until([&] { return end != -1; });
+  EXPECT_EQ(end, SSL_ERROR_ZERO_RETURN);
+  // The rest of the record went too, though the transfer never counted it as sent.
+  EXPECT_GT(body, static_cast<std::size_t>(put.number(WEXAINFO_SIZE_UPLOAD)));
 }
 
 /// Without a socket callback the closing connections' sockets have no entries, and an event on one
@@ -245,39 +312,46 @@ TEST(Pool, ASharesConnectionsOutliveTheirMakersAndEndWithoutThem) {
 }
 
 TEST(Pool, ALimitMakesATransferWaitForAConnectOnlyConnectionRatherThanCloseIt) {
-  scripted_server server([](peer& client) {
-    if (client.number() != 0)
-      return tell_connection_number(client);
-    client.write(client.read_line());
-    client.read_to_end();
-  });
-  multi group;
-  group.set(WEXAMOPT_MAX_HOST_CONNECTIONS, 1);
-  transfer& raw = group.add(server.url());
-  raw.set(WEXAOPT_CONNECT_ONLY, 1L);
-  group.run();
-  ASSERT_EQ(group.result(raw), WEXAE_OK);
+  const struct {
+    WEXAMoption limit;
+    std::string waiting;
+  } cases[]{{WEXAMOPT_MAX_HOST_CONNECTIONS, "No more connections allowed to host"},
+            {WEXAMOPT_MAX_TOTAL_CONNECTIONS, "No connections available in cache"}};
+  for (const auto& [limit, waiting] : cases) {
+    SCOPED_TRACE(waiting);
+    scripted_server server([](peer& client) {
+      if (client.number() != 0)
+        return tell_connection_number(client);
+      client.write(client.read_line());
+      client.read_to_end();
+    });
+    multi group;
+    group.set(limit, 1);
+    transfer& raw = group.add(server.url());
+    raw.set(WEXAOPT_CONNECT_ONLY, 1L);
+    group.run();
+    ASSERT_EQ(group.result(raw), WEXAE_OK);
 
-  transfer& get = group.add(server.url());
-  group.run_until([&] {
-    return group.finished(get) || get.log.find("No more connections allowed") != std::string::npos;
-  });
-  ASSERT_FALSE(group.finished(get));
-  std::size_t count = 0;
-  ASSERT_EQ(wexa_easy_raw_send(raw.get(), "ping\n", 5, &count), WEXAE_OK);
-  wexa_socket_t socket = WEXA_NO_SOCKET;
-  ASSERT_EQ(wexa_easy_info(raw.get(), WEXAINFO_SOCKET, &socket), WEXAE_OK);
-  pollfd readable{.fd = socket, .events = POLLIN};
-  ASSERT_EQ(poll(&readable, 1, 20000), 1);
-  char echo[8];
-  ASSERT_EQ(wexa_easy_raw_recv(raw.get(), echo, sizeof echo, &count), WEXAE_OK);
-  EXPECT_EQ(std::string_view(echo, count), "ping\n");
+    transfer& get = group.add(server.url());
+    group.run_until(
+        [&] { return group.finished(get) || get.log.find(waiting) != std::string::npos; });
+    ASSERT_FALSE(group.finished(get));
+    std::size_t count = 0;
+    ASSERT_EQ(wexa_easy_raw_send(raw.get(), "ping\n", 5, &count), WEXAE_OK);
+    wexa_socket_t socket = WEXA_NO_SOCKET;
+    ASSERT_EQ(wexa_easy_info(raw.get(), WEXAINFO_SOCKET, &socket), WEXAE_OK);
+    pollfd readable{.fd = socket, .events = POLLIN};
+    ASSERT_EQ(poll(&readable, 1, 20000), 1);
+    char echo[8];
+    ASSERT_EQ(wexa_easy_raw_recv(raw.get(), echo, sizeof echo, &count), WEXAE_OK);
+    EXPECT_EQ(std::string_view(echo, count), "ping\n");
 
-  // Once the program lets go of its connection, the waiting transfer has room.
-  ASSERT_EQ(wexa_multi_detach(group.get(), raw.get()), WEXAME_OK);
-  group.run_until([&] { return group.finished(get); });
-  EXPECT_EQ(group.result(get), WEXAE_OK);
-  EXPECT_EQ(get.body, "1");
+    // Once the program lets go of its connection, the waiting transfer has room.
+    ASSERT_EQ(wexa_multi_detach(group.get(), raw.get()), WEXAME_OK);
+    group.run_until([&] { return group.finished(get); });
+    EXPECT_EQ(group.result(get), WEXAE_OK);
+    EXPECT_EQ(get.body, "1");
+  }
 }
 
 } // namespace

@@ -115,6 +115,46 @@ TEST_F(Share, CannotBeChangedWhileInUse) {
   EXPECT_EQ(wexa_share_configure(share, WEXASHOPT_UNSHARE, WEXASHARE_CONNECTIONS), WEXASHE_OK);
 }
 
+/// A program may give the callbacks one at a time and share kinds in between: a lock without its
+/// unlock would stay taken, and the program's mutex with it.
+TEST_F(Share, CallsItsCallbacksInPairsOnly) {
+  struct calls {
+    int held = 0;
+    int locks = 0;
+  };
+  const wexa_lock_callback lock = [](WEXA*, WEXAsharekind, WEXAshareaccess, void* data) {
+    ++static_cast<calls*>(data)->held;
+    ++static_cast<calls*>(data)->locks;
+  };
+  const wexa_unlock_callback unlock = [](WEXA*, WEXAsharekind, void* data) {
+    --static_cast<calls*>(data)->held;
+  };
+  for (const bool lock_first : {true, false}) {
+    SCOPED_TRACE(lock_first ? "the lock first" : "the unlock first");
+    calls made;
+    WEXASH* fresh = wexa_share_create();
+    ASSERT_EQ(wexa_share_configure(fresh, WEXASHOPT_USERDATA, &made), WEXASHE_OK);
+    const auto give = [&](bool the_lock) {
+      return the_lock ? wexa_share_configure(fresh, WEXASHOPT_LOCKFUNCTION, lock)
+                      : wexa_share_configure(fresh, WEXASHOPT_UNLOCKFUNCTION, unlock);
+    };
+    ASSERT_EQ(give(lock_first), WEXASHE_OK);
+    EXPECT_EQ(wexa_share_configure(fresh, WEXASHOPT_SHARE, WEXASHARE_CONNECTIONS), WEXASHE_OK);
+    EXPECT_EQ(wexa_share_configure(fresh, WEXASHOPT_UNSHARE, 99), WEXASHE_UNKNOWN_OPTION);
+    EXPECT_EQ(made.held, 0);
+    ASSERT_EQ(give(!lock_first), WEXASHE_OK);
+    EXPECT_EQ(wexa_share_configure(fresh, WEXASHOPT_SHARE, WEXASHARE_DNS), WEXASHE_OK);
+    EXPECT_EQ(made.locks, 1);
+
+    transfer user(server.url());
+    ASSERT_EQ(user.set(WEXAOPT_SHARE, fresh).perform(), WEXAE_OK);
+    user.set(WEXAOPT_SHARE, static_cast<WEXASH*>(nullptr));
+    EXPECT_EQ(wexa_share_destroy(fresh), WEXASHE_OK);
+    EXPECT_EQ(made.held, 0);
+    EXPECT_GT(made.locks, 2);
+  }
+}
+
 TEST_F(Share, ATransferHeldUpByAnotherMultiHandleGetsItsTurn) {
   multi holder;
   multi waiter(driver::event_loop);

@@ -88,10 +88,15 @@ TEST(Threads, AShareIsConfiguredWhileTransfersJoinAndLeaveIt) {
   std::atomic<bool> fetching = true;
   std::jthread configuring([&] {
     while (fetching) {
-      for (const auto option : {WEXASHOPT_UNSHARE, WEXASHOPT_SHARE}) {
-        const auto code = wexa_share_configure(share.get(), option, WEXASHARE_TLS_SESSIONS);
-        EXPECT_TRUE(code == WEXASHE_OK || code == WEXASHE_IN_USE) << code;
+      for (const auto kind : {WEXASHARE_TLS_SESSIONS, WEXASHARE_CONNECTIONS, WEXASHARE_DNS}) {
+        for (const auto option : {WEXASHOPT_UNSHARE, WEXASHOPT_SHARE}) {
+          const auto code = wexa_share_configure(share.get(), option, kind);
+          EXPECT_TRUE(code == WEXASHE_OK || code == WEXASHE_IN_USE) << code;
+        }
       }
+      // One that this library does not know is checked in the same way.
+      const auto code = wexa_share_configure(share.get(), static_cast<WEXASHoption>(99), 0);
+      EXPECT_TRUE(code == WEXASHE_UNKNOWN_OPTION || code == WEXASHE_IN_USE) << code;
     }
   });
   const auto fetch_many = [&] {
@@ -102,9 +107,17 @@ TEST(Threads, AShareIsConfiguredWhileTransfersJoinAndLeaveIt) {
       get.set(WEXAOPT_SHARE, static_cast<WEXASH*>(nullptr));
     }
   };
+  // And one that only joins and leaves, as often as it can, with a pool of its own to leave.
+  const auto join_and_leave = [&] {
+    transfer idle(web["url"] + "/file");
+    EXPECT_EQ(idle.perform(), WEXAE_OK);
+    for (int round = 0; round < 2000; ++round)
+      idle.set(WEXAOPT_SHARE, share.get()).set(WEXAOPT_SHARE, static_cast<WEXASH*>(nullptr));
+  };
   std::vector<std::jthread> threads(3);
   for (auto& thread : threads)
     thread = std::jthread(fetch_many);
+  threads.emplace_back(join_and_leave);
   threads.clear();
   fetching = false;
 }

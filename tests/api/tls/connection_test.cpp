@@ -1,10 +1,9 @@
 // Handshakes, data in both directions, the end of a stream, and what a connection tells of itself.
-#include <atomic>
-
 #include <poll.h>
 
 #include <openssl/ssl.h>
 
+#include "support/gate.h"
 #include "support/scripted_server.h"
 #include "tls_test.h"
 
@@ -148,14 +147,14 @@ TEST_F(tls_connection, an_end_without_close_notify_is_an_end_but_a_forged_record
 TEST_F(tls_connection, a_raw_send_counts_what_went_and_takes_any_retry) {
   const auto context = server_context(file("good.crt"), file("good.key"));
   const auto data = test::random_bytes(6'000'000);
-  std::atomic<bool> reading = false;
+  test::gate reading;
   std::string received;
   test::scripted_server slow_reader([&](test::peer& peer) {
     const ssl_ptr ssl(SSL_new(context.get()), SSL_free);
     SSL_set_fd(ssl.get(), peer.socket());
     if (SSL_accept(ssl.get()) != 1)
       return;
-    reading.wait(false);
+    reading.wait();
     std::string buffer(65536, '\0');
     while (received.size() < data.size()) {
       const int count = SSL_read(ssl.get(), buffer.data(), static_cast<int>(buffer.size()));
@@ -165,13 +164,7 @@ TEST_F(tls_connection, a_raw_send_counts_what_went_and_takes_any_retry) {
     }
     SSL_write(ssl.get(), "read", 4);
   });
-  struct opened_at_the_latest { // by the end of the test, so that the server's script ends
-    std::atomic<bool>& gate;
-    ~opened_at_the_latest() {
-      gate = true;
-      gate.notify_all();
-    }
-  } const reading_by_the_end{reading};
+  const test::gate::opener reading_by_the_end(reading);
   client raw(with(WEXAOPT_CONNECT_ONLY, 1L));
   ASSERT_EQ(raw.perform(slow_reader.url("/", "https")), WEXAE_OK);
   std::size_t taken = 0;
@@ -184,8 +177,7 @@ TEST_F(tls_connection, a_raw_send_counts_what_went_and_takes_any_retry) {
             WEXAE_WOULD_BLOCK);
   EXPECT_EQ(count, 0U);
 
-  reading = true;
-  reading.notify_all();
+  reading.open();
   wexa_socket_t socket = WEXA_NO_SOCKET;
   ASSERT_EQ(wexa_easy_info(raw.get(), WEXAINFO_SOCKET, &socket), WEXAE_OK);
   for (int round = 0; taken < data.size(); ++round) {
