@@ -53,10 +53,11 @@ WEXA_API WEXAcode wexa_mime_filedata(wexa_mimepart* part, const char* path);
 
 /* What `read` gives: `size` bytes, or any number for -1. Each transfer, in this handle or in a
    clone, reads from the start: without `seek`, a body that was read once cannot be sent again
-   (WEXAE_REWIND_FAILED). `data` is the part's from the call on, whatever it answers: `release` is
-   called with it once, when the content has been dropped here and by every cloned handle, or
-   before the call returns when the part did not take it (no `read`, or a failure). `seek` and
-   `release` may be NULL. */
+   (WEXAE_REWIND_FAILED), and a transfer under which another handle rewinds the data fails
+   (WEXAE_READ_FAILED) rather than send the part short. `data` is the part's from the call on,
+   whatever it answers: `release` is called with it once, when the content has been dropped here
+   and by every cloned handle, or before the call returns when the part did not take it (no
+   `read`, or a failure). `seek` and `release` may be NULL. */
 WEXA_API WEXAcode wexa_mime_data_cb(wexa_mimepart* part, wexa_off_t size, wexa_read_callback read,
                                     wexa_seek_callback seek, void (*release)(void* data),
                                     void* data);

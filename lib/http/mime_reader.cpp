@@ -114,6 +114,9 @@ private:
       return fail(transfer, WEXAE_ABORTED, "operation aborted by callback");
     case mime_status::overrun:
       return fail(transfer, WEXAE_READ_FAILED, "read function returned funny value");
+    case mime_status::taken:
+      return fail(transfer, WEXAE_READ_FAILED,
+                  "Another transfer has rewound the form's data to send it");
     default:
       return fail(transfer, WEXAE_READ_FAILED, "read error getting mime data");
     }

@@ -149,6 +149,9 @@ struct callback_source {
   /// Set when a part in any of the handles reads, and cleared when one rewinds. The handles may
   /// run in other threads.
   std::atomic<bool> read_from = false;
+  /// Counts the rewinds. The data stands where the part that made the last one has read it to, so
+  /// only that part may go on reading.
+  std::atomic<unsigned> rewinds = 0;
 };
 
 class callback_content final : public stream_content {
@@ -172,6 +175,8 @@ private:
   static constexpr std::size_t nothing_now = 0xfffffffe;
 
   piece read_some(std::span<char> buffer) override {
+    if (rewind_made_ != source_->rewinds)
+      return {0, mime_status::taken};
     source_->read_from = true;
     if (paused_)
       return {0, mime_status::pause};
@@ -198,10 +203,12 @@ private:
         (!callbacks.seek || callbacks.seek(callbacks.data, 0, SEEK_SET) != WEXA_SEEKFUNC_OK))
       return false;
     source_->read_from = false;
+    rewind_made_ = ++source_->rewinds;
     return true;
   }
 
   std::shared_ptr<callback_source> source_;
+  unsigned rewind_made_ = 0;
   bool paused_ = false;
 };
 

@@ -28,7 +28,8 @@ enum class mime_status {
   pause,
   abort,
   error,
-  overrun ///< A callback claimed more bytes than it had room for.
+  overrun, ///< A callback claimed more bytes than it had room for.
+  taken    ///< Another handle has rewound the program's data since, to send it itself.
 };
 
 /// One buffer while it is being filled.

@@ -1,3 +1,6 @@
+#include <functional>
+#include <map>
+
 #include <gmock/gmock.h>
 
 #include "support/files.h"
@@ -155,23 +158,30 @@ TEST_F(forms, whose_headers_gain_a_line_end_later_are_not_sent) {
   wexa_slist_free_all(headers);
 }
 
+/// A part's content, "called", shared by a handle and its clones.
+struct source {
+  static std::size_t read(char* buffer, std::size_t, std::size_t count, void* data) {
+    auto& self = *static_cast<source*>(data);
+    if (self.pause_first && !std::exchange(self.paused_once, true))
+      return WEXA_READFUNC_PAUSE;
+    const auto given = std::string_view("called").copy(buffer, count, self.offset);
+    self.offset += given;
+    return given;
+  }
+  static int seek(void* data, wexa_off_t offset, int) {
+    auto& self = *static_cast<source*>(data);
+    self.offset = static_cast<std::size_t>(offset);
+    ++self.seeks;
+    return WEXA_SEEKFUNC_OK;
+  }
+  /// Whether the first read of all pauses.
+  bool pause_first = false;
+  bool paused_once = false;
+  std::size_t offset = 0;
+  int seeks = 0;
+};
+
 TEST_F(forms, of_callbacks_are_read_whole_by_a_clone_of_a_handle_that_sent_them) {
-  struct source {
-    static std::size_t read(char* buffer, std::size_t, std::size_t count, void* data) {
-      auto& self = *static_cast<source*>(data);
-      const auto given = std::string_view("called").copy(buffer, count, self.offset);
-      self.offset += given;
-      return given;
-    }
-    static int seek(void* data, wexa_off_t offset, int) {
-      auto& self = *static_cast<source*>(data);
-      self.offset = static_cast<std::size_t>(offset);
-      ++self.seeks;
-      return WEXA_SEEKFUNC_OK;
-    }
-    std::size_t offset = 0;
-    int seeks = 0;
-  };
   const struct {
     wexa_off_t size;
     wexa_seek_callback seek;
@@ -201,6 +211,44 @@ TEST_F(forms, of_callbacks_are_read_whole_by_a_clone_of_a_handle_that_sent_them)
     }
     wexa_easy_cleanup(clone);
   }
+}
+
+// Two handles cannot read one program's data at once: the one whose place in it is lost fails.
+TEST_F(forms, of_callbacks_sent_by_a_clone_meanwhile_are_not_sent_short) {
+  source called{.pause_first = true};
+  ASSERT_EQ(wexa_mime_data_cb(add("part", ""), -1, source::read, source::seek, nullptr, &called),
+            WEXAE_OK);
+  client.set(WEXAOPT_MIMEPOST, form).set(WEXAOPT_URL, server["url"]);
+  WEXA* clone = wexa_easy_clone(client.get());
+  WEXAM* multi = wexa_multi_create();
+  std::map<WEXA*, WEXAcode> results;
+  const auto run_until = [&](const std::function<bool()>& reached) {
+    while (!reached() && !HasFailure()) {
+      int count = 0;
+      ASSERT_EQ(wexa_multi_poll_io(multi, nullptr, 0, 1000, &count), WEXAME_OK);
+      ASSERT_EQ(wexa_multi_socket_all(multi, &count), WEXAME_OK);
+      while (const wexa_message* message = wexa_multi_next_message(multi, &count))
+        results[message->transfer] = message->result;
+    }
+  };
+
+  ASSERT_EQ(wexa_multi_attach(multi, client.get()), WEXAME_OK);
+  run_until([&] { return called.paused_once; });
+  ASSERT_EQ(wexa_multi_attach(multi, clone), WEXAME_OK);
+  run_until([&] { return results.contains(clone); });
+  EXPECT_EQ(results[clone], WEXAE_OK);
+  EXPECT_EQ(client.body, "[part||]called");
+  EXPECT_EQ(called.seeks, 1);
+
+  EXPECT_EQ(wexa_easy_pause_set(client.get(), WEXAPAUSE_NONE), WEXAE_OK);
+  run_until([&] { return results.contains(client.get()); });
+  EXPECT_EQ(results[client.get()], WEXAE_READ_FAILED);
+  EXPECT_EQ(client.error(), "Another transfer has rewound the form's data to send it");
+  EXPECT_EQ(client.body, "[part||]called");
+  for (auto* handle : {client.get(), clone})
+    EXPECT_EQ(wexa_multi_detach(multi, handle), WEXAME_OK);
+  wexa_multi_destroy(multi);
+  wexa_easy_cleanup(clone);
 }
 
 } // namespace
