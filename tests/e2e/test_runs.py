@@ -75,6 +75,25 @@ def test_idle_connections_give_their_descriptors_to_new_ones(wexa, server):
     assert sorted(out.decode().split("/")[1:]) == sorted(hosts)
 
 
+@NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
+@MODES
+@pytest.mark.parametrize("last", [["-T", "up.txt"], ["-o", "out.txt"]], ids=["upload", "output"])
+def test_idle_connections_give_way_to_the_files_of_the_command(wexa, server, mode, last):
+    # The pool keeps more idle connections than the limit leaves descriptors for.
+    hosts = [f"h{n}.test" for n in range(20)]
+    options = [word for host in hosts for word in ("--resolve", f"{host}:{server.port}:127.0.0.1")]
+    urls = [f"http://{host}:{server.port}/{host}" for host in hosts]
+    Path("up.txt").write_text("uploaded")
+    run = ["-sS", mode, "--parallel-max", "2", *options, *urls, "--next", *last, server.url("/last")]
+    out = wexa(*run, preexec_fn=few_descriptors(8)).stdout
+    assert sorted(out.decode().split("/")[1 : len(hosts) + 1]) == sorted(hosts)
+    final = server.requests[-1]
+    if last[0] == "-T":
+        assert (final.method, final.target, final.body) == ("PUT", "/last", b"uploaded")
+    else:
+        assert Path("out.txt").read_text() == "/last"
+
+
 def test_fail_early_aborts_the_others_and_keeps_its_own_status(wexa, server):
     stalled = server.on("/stalled", server.stall)
     gone = server.on("/gone", response(status=404))

@@ -1,10 +1,9 @@
 #include "transfers/attempt.h"
 
-#include <cerrno>
-
 #include "build_settings.h"
 #include "config/messages.h"
 #include "report/write_out.h"
+#include "transfers/spare_descriptors.h"
 
 namespace tool {
 namespace {
@@ -146,7 +145,7 @@ void hold_back_error_page(transfer_item& item) {
 WEXAcode prepare_transfer_start(transfer_item& item, bool may_wait) {
   if (item.upload) {
     if (const int error = item.upload->open()) {
-      if (may_wait && (error == EMFILE || error == ENFILE))
+      if (may_wait && is_out_of_descriptors(error))
         return WEXAE_WOULD_BLOCK;
       item.upload->report_unopened(error);
       return WEXAE_READ_FAILED;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "config/messages.h"
+#include "transfers/spare_descriptors.h"
 
 namespace tool {
 namespace {
@@ -24,11 +25,13 @@ constexpr mode_t directory_mode = 0750;
 constexpr std::size_t held_back_limit = 64 * 1024;
 
 wexax::unique_fd create_exclusively(const std::string& name) {
-  int fd = -1;
-  do
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, file_mode);
-  while (fd < 0 && errno == EINTR);
-  return wexax::unique_fd(fd);
+  return run_descriptors().open([&name] {
+    int fd = -1;
+    do
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, file_mode);
+    while (fd < 0 && errno == EINTR);
+    return wexax::unique_fd(fd);
+  });
 }
 
 /// Why a file could not be made: an exclusive creation finds a directory as it finds a file.
@@ -92,7 +95,7 @@ bool output_target::create_output_file() {
   const bool may_overwrite =
       policy == clobber_policy::always ||
       (policy == clobber_policy::unless_named_by_server && !name_from_header_);
-  std::FILE* file = may_overwrite ? std::fopen(wanted_name.c_str(), "wb") : create_new_file();
+  std::FILE* file = may_overwrite ? open_stream(wanted_name, "wb") : create_new_file();
   if (!file) {
     tool_warning_for_error(config_.global, "Failed to open the file %s: %s", wanted_name,
                            std::strerror(creation_error(wanted_name, errno)));
@@ -120,7 +123,7 @@ std::FILE* output_target::create_new_file() {
 }
 
 bool output_target::open_to_resume(wexa_off_t offset) {
-  std::FILE* file = std::fopen(name_->c_str(), "ab");
+  std::FILE* file = open_stream(*name_, "ab");
   if (!file) {
     tool_error(config_.global, "cannot open '%s'", *name_);
     return false;

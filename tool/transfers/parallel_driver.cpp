@@ -1,13 +1,10 @@
 #include <algorithm>
-#include <cerrno>
-#include <vector>
-
-#include <fcntl.h>
 
 #include "report/parallel_meter.h"
 #include "transfers/attempt.h"
 #include "transfers/callbacks.h"
 #include "transfers/drivers.h"
+#include "transfers/spare_descriptors.h"
 #include "wexax/format.h"
 
 namespace tool {
@@ -44,7 +41,6 @@ private:
   std::optional<run_clock::time_point> next_start_;
   bool wrap_up_ = false;
   WEXAcode result_ = WEXAE_OK;
-  std::vector<wexax::unique_fd> reserved_;
 };
 
 WEXAcode parallel_state::run() {
@@ -70,8 +66,8 @@ WEXAcode parallel_state::create_ahead() {
 /// transfer that cannot start ends alone; one that finds no descriptor free waits, with those
 /// after it, until a running one ends.
 WEXAcode parallel_state::add_more() {
-  // Each holds a descriptor for its connection while the others open their files.
-  const wexax::scope_exit give_back([this] { reserved_.clear(); });
+  spare_descriptors& descriptors = run_descriptors();
+  const wexax::scope_exit give_back([&descriptors] { descriptors.release_starts(); });
   const auto now = run_clock::now();
   next_start_.reset();
   WEXAcode code = create_ahead();
@@ -101,12 +97,17 @@ WEXAcode parallel_state::add_more() {
 
 WEXAcode parallel_state::start(transfer_item& item) {
   const bool may_wait = running_transfers_ > 0;
-  wexax::unique_fd reserve(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (!reserve && may_wait && (errno == EMFILE || errno == ENFILE))
+  // The spare comes first, and only where the transfer would still find one for its connection.
+  spare_descriptors& descriptors = run_descriptors();
+  descriptors.replenish();
+  const bool held = descriptors.hold_for_start();
+  if (!held && may_wait && is_out_of_descriptors(errno))
     return WEXAE_WOULD_BLOCK;
-  if (const WEXAcode code = prepare_transfer_start(item, may_wait))
+  if (const WEXAcode code = prepare_transfer_start(item, may_wait)) {
+    if (held)
+      descriptors.release_last_start();
     return code;
-  reserved_.push_back(std::move(reserve));
+  }
   WEXA* handle = item.handle.get();
   const bool attached =
       !wexa_easy_setopt(handle, WEXAOPT_PIPEWAIT, global_.parallel_connect ? 0L : 1L) &&

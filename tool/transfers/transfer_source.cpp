@@ -9,6 +9,7 @@
 
 #include "config/input_files.h"
 #include "config/messages.h"
+#include "transfers/spare_descriptors.h"
 #include "transfers/url_edits.h"
 
 namespace tool {
@@ -40,7 +41,7 @@ request_kind kind_for_data(const operation_config& config) {
 
 /// The operation's headers and the condition on the saved ETag, which each transfer reads anew.
 WEXAcode add_etag_condition(const operation_config& config, string_list& headers) {
-  const stream file = stream::own(std::fopen(config.etag_compare->c_str(), "r"));
+  const stream file = stream::own(open_stream(*config.etag_compare, "r"));
   if (!file && !config.etag_save) {
     tool_error(config.global, "Failed to open %s", *config.etag_compare);
     return WEXAE_READ_FAILED;
@@ -65,7 +66,7 @@ stream open_etag_output(const operation_config& config) {
   const std::string& name = *config.etag_save;
   if (name == standard_stream_name)
     return stream::borrow(stdout);
-  stream file = stream::own(std::fopen(name.c_str(), "ab"));
+  stream file = stream::own(open_stream(name, "ab"));
   if (!file)
     tool_warning(config.global, "Failed creating file for saving etags: \"%s\". Skip this transfer",
                  name);
@@ -253,7 +254,7 @@ WEXAcode transfer_source::open_header_dump(transfer_item& item) {
     item.headers_out = stream::borrow(name == error_stream_name ? global_.tool_stderr : stdout);
     return WEXAE_OK;
   }
-  item.headers_out = stream::own(std::fopen(name.c_str(), "ab"));
+  item.headers_out = stream::own(open_stream(name, "ab"));
   std::FILE* file = item.headers_out.get();
   const bool first = !std::exchange(state_->dump_started, true);
   if (!file || (first && is_regular_file(file) && ::ftruncate(::fileno(file), 0) != 0)) {
