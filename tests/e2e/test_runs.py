@@ -77,21 +77,40 @@ def test_idle_connections_give_their_descriptors_to_new_ones(wexa, server):
 
 @NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
 @MODES
-@pytest.mark.parametrize("last", [["-T", "up.txt"], ["-o", "out.txt"]], ids=["upload", "output"])
+@pytest.mark.parametrize(
+    "last",
+    [
+        [["-T", "up.txt"]],
+        [["-o", "out.txt"]],
+        [["-o", "oa"], ["-o", "ob"]],
+        [["-D", "hdr", "-o", "out.txt"]],
+    ],
+    ids=["upload", "output", "two-outputs", "headers-and-output"],
+)
 def test_idle_connections_give_way_to_the_files_of_the_command(wexa, server, mode, last):
-    # The pool keeps more idle connections than the limit leaves descriptors for.
+    # The pool keeps more idle connections than the limit leaves descriptors for, and each of the
+    # last transfers goes to a host of its own, so that it needs a socket besides its files.
     hosts = [f"h{n}.test" for n in range(20)]
     options = [word for host in hosts for word in ("--resolve", f"{host}:{server.port}:127.0.0.1")]
     urls = [f"http://{host}:{server.port}/{host}" for host in hosts]
+    run = ["-sS", mode, "--parallel-max", "2", *options, *urls]
+    for n, files in enumerate(last):
+        host = f"last{n}.test"
+        resolve = f"{host}:{server.port}:127.0.0.1"
+        run += ["--next", "--resolve", resolve, *files, f"http://{host}:{server.port}/{host}"]
     Path("up.txt").write_text("uploaded")
-    run = ["-sS", mode, "--parallel-max", "2", *options, *urls, "--next", *last, server.url("/last")]
     out = wexa(*run, preexec_fn=few_descriptors(8)).stdout
     assert sorted(out.decode().split("/")[1 : len(hosts) + 1]) == sorted(hosts)
-    final = server.requests[-1]
-    if last[0] == "-T":
-        assert (final.method, final.target, final.body) == ("PUT", "/last", b"uploaded")
-    else:
-        assert Path("out.txt").read_text() == "/last"
+    for n, files in enumerate(last):
+        named = dict(zip(files[::2], files[1::2]))
+        target = f"/last{n}.test"
+        if "-T" in named:
+            sent = [(got.method, got.body) for got in server.requests if got.target == target]
+            assert sent == [("PUT", b"uploaded")]
+        if "-o" in named:
+            assert Path(named["-o"]).read_text() == target
+        if "-D" in named:
+            assert Path(named["-D"]).read_text().startswith("HTTP/1.1 200")
 
 
 def test_fail_early_aborts_the_others_and_keeps_its_own_status(wexa, server):

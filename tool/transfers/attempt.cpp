@@ -144,7 +144,7 @@ void hold_back_error_page(transfer_item& item) {
 
 WEXAcode prepare_transfer_start(transfer_item& item, bool may_wait) {
   if (item.upload) {
-    if (const int error = item.upload->open()) {
+    if (const int error = item.upload->open(*item.handle)) {
       if (may_wait && is_out_of_descriptors(error))
         return WEXAE_WOULD_BLOCK;
       item.upload->report_unopened(error);

@@ -406,17 +406,13 @@ void set_remaining(option_writer& out) {
   }
 }
 
-/// These two serve the command itself, so the generated source goes without them.
-WEXAcode set_unrecorded(WEXA* handle, WEXASH* share) {
-  const WEXAcode code = wexa_easy_setopt(handle, WEXAOPT_SHARE, share);
-  return code ? code : wexa_easy_setopt(handle, quick_exit_option, 1L);
-}
-
 } // namespace
 
 WEXAcode set_library_options(transfer_item& item, const run_services& services,
                              std::string_view scheme, bool ca_dir_from_env) {
-  if (const WEXAcode code = set_unrecorded(item.handle.get(), services.share))
+  // Like the share, which the transfer joined as it was made, this serves the command itself, so
+  // the generated source goes without it.
+  if (const WEXAcode code = wexa_easy_setopt(item.handle.get(), quick_exit_option, 1L))
     return code;
   option_writer out(item);
   set_basics(out);

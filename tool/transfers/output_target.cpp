@@ -25,13 +25,11 @@ constexpr mode_t directory_mode = 0750;
 constexpr std::size_t held_back_limit = 64 * 1024;
 
 wexax::unique_fd create_exclusively(const std::string& name) {
-  return run_descriptors().open([&name] {
-    int fd = -1;
-    do
-      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, file_mode);
-    while (fd < 0 && errno == EINTR);
-    return wexax::unique_fd(fd);
-  });
+  int fd = -1;
+  do
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, file_mode);
+  while (fd < 0 && errno == EINTR);
+  return wexax::unique_fd(fd);
 }
 
 /// Why a file could not be made: an exclusive creation finds a directory as it finds a file.
@@ -83,6 +81,11 @@ bool output_target::is_terminal() const {
   return stream_ && ::isatty(::fileno(stream_.get()));
 }
 
+template <class Open>
+auto output_target::open_file(Open open) -> decltype(open()) {
+  return transfer_ ? open_for(*transfer_, open) : open();
+}
+
 bool output_target::create_output_file() {
   if (stream_)
     return true;
@@ -95,7 +98,8 @@ bool output_target::create_output_file() {
   const bool may_overwrite =
       policy == clobber_policy::always ||
       (policy == clobber_policy::unless_named_by_server && !name_from_header_);
-  std::FILE* file = may_overwrite ? open_stream(wanted_name, "wb") : create_new_file();
+  std::FILE* file = may_overwrite ? open_file([&] { return std::fopen(wanted_name.c_str(), "wb"); })
+                                  : create_new_file();
   if (!file) {
     tool_warning_for_error(config_.global, "Failed to open the file %s: %s", wanted_name,
                            std::strerror(creation_error(wanted_name, errno)));
@@ -110,11 +114,11 @@ bool output_target::create_output_file() {
 std::FILE* output_target::create_new_file() {
   const std::string wanted_name = *name_;
   const int last_number = config_.clobber_mode == clobber_policy::never ? max_name_number : 0;
-  wexax::unique_fd fd = create_exclusively(wanted_name);
+  wexax::unique_fd fd = open_file([&] { return create_exclusively(wanted_name); });
   for (int number = 1; !fd && (errno == EEXIST || errno == EISDIR) && number <= last_number;
        ++number) {
     name_ = wexax::format("%s.%d", wanted_name, number);
-    fd = create_exclusively(*name_);
+    fd = open_file([this] { return create_exclusively(*name_); });
   }
   std::FILE* file = fd ? ::fdopen(fd.get(), "wb") : nullptr;
   if (file)
@@ -123,7 +127,7 @@ std::FILE* output_target::create_new_file() {
 }
 
 bool output_target::open_to_resume(wexa_off_t offset) {
-  std::FILE* file = open_stream(*name_, "ab");
+  std::FILE* file = open_file([this] { return std::fopen(name_->c_str(), "ab"); });
   if (!file) {
     tool_error(config_.global, "cannot open '%s'", *name_);
     return false;

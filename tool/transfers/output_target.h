@@ -18,6 +18,9 @@ public:
   /// Starts as standard output.
   explicit output_target(const operation_config& config) : config_(config) {}
 
+  /// The transfer whose body it takes, for which the library's idle connections give way to the
+  /// file.
+  void belongs_to(WEXA& transfer) { transfer_ = &transfer; }
   /// Makes it a file in --output-dir that is not open yet.
   void set_name(std::string_view name);
   /// The same for a name that the server chose, which must not replace a file unasked.
@@ -74,6 +77,8 @@ public:
   void file_time_set(wexa_off_t time) const;
 
 private:
+  template <class Open>
+  auto open_file(Open open) -> decltype(open());
   std::FILE* create_new_file();
   void adopt(std::FILE* file);
   bool put(std::string_view bytes);
@@ -84,6 +89,7 @@ private:
   bool standard_output_is_cut_back();
 
   const operation_config& config_;
+  WEXA* transfer_ = nullptr;
   optional_text name_;
   bool name_from_header_ = false;
   std::unique_ptr<char[]> buffer_; ///< Must outlive the stream.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "report/parallel_meter.h"
 #include "transfers/attempt.h"
@@ -41,6 +42,7 @@ private:
   std::optional<run_clock::time_point> next_start_;
   bool wrap_up_ = false;
   WEXAcode result_ = WEXAE_OK;
+  std::vector<wexax::unique_fd> held_; ///< One for each transfer that this round starts.
 };
 
 WEXAcode parallel_state::run() {
@@ -66,8 +68,7 @@ WEXAcode parallel_state::create_ahead() {
 /// transfer that cannot start ends alone; one that finds no descriptor free waits, with those
 /// after it, until a running one ends.
 WEXAcode parallel_state::add_more() {
-  spare_descriptors& descriptors = run_descriptors();
-  const wexax::scope_exit give_back([&descriptors] { descriptors.release_starts(); });
+  const wexax::scope_exit give_back([this] { held_.clear(); });
   const auto now = run_clock::now();
   next_start_.reset();
   WEXAcode code = create_ahead();
@@ -97,17 +98,12 @@ WEXAcode parallel_state::add_more() {
 
 WEXAcode parallel_state::start(transfer_item& item) {
   const bool may_wait = running_transfers_ > 0;
-  // The spare comes first, and only where the transfer would still find one for its connection.
-  spare_descriptors& descriptors = run_descriptors();
-  descriptors.replenish();
-  const bool held = descriptors.hold_for_start();
+  wexax::unique_fd held = hold_descriptor(*item.handle);
   if (!held && may_wait && is_out_of_descriptors(errno))
     return WEXAE_WOULD_BLOCK;
-  if (const WEXAcode code = prepare_transfer_start(item, may_wait)) {
-    if (held)
-      descriptors.release_last_start();
+  if (const WEXAcode code = prepare_transfer_start(item, may_wait))
     return code;
-  }
+  held_.push_back(std::move(held));
   WEXA* handle = item.handle.get();
   const bool attached =
       !wexa_easy_setopt(handle, WEXAOPT_PIPEWAIT, global_.parallel_connect ? 0L : 1L) &&

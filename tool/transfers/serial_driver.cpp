@@ -3,7 +3,6 @@
 #include "config/messages.h"
 #include "transfers/attempt.h"
 #include "transfers/drivers.h"
-#include "transfers/spare_descriptors.h"
 
 namespace tool {
 namespace {
@@ -24,8 +23,6 @@ WEXAcode run_serial(const global_config& global, transfer_source& source, transf
   while (!items.empty()) {
     transfer_item& item = items.front();
     const auto start = run_clock::now();
-    // The file that an earlier transfer took the spare for is closed by now.
-    run_descriptors().replenish();
     if (const WEXAcode code = item.settled ? WEXAE_OK : prepare_transfer_start(item)) {
       item.settled = code;
       return result ? result : code;

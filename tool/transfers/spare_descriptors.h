@@ -1,13 +1,15 @@
-// The descriptors that the command keeps in hand, so that running out of them stops no more than
-// it must. The library's idle connections give way to a new socket, but only the library can close
-// them, so a file that the command opens would find them holding every descriptor.
+// How the command opens its own files where descriptors run short. The library's idle connections
+// give way to its own sockets and files, but only the library can close them, so each file of the
+// command that finds no descriptor free asks it to, on behalf of the transfer whose file it is.
 #pragma once
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <vector>
 
+#include <wexa/types.h>
+
+#include "wexax/engine_calls.h"
 #include "wexax/handles.h"
 
 namespace tool {
@@ -16,42 +18,28 @@ inline bool is_out_of_descriptors(int error) {
   return error == EMFILE || error == ENFILE;
 }
 
-/// One spare, kept for the whole run, lets a file of the command open where idle connections hold
-/// the rest; the next socket then finds none free and makes the oldest idle connection close. The
-/// transfers that start together each hold one more until all have opened their files, so that no
-/// more start than can connect.
-class spare_descriptors {
-public:
-  /// Takes the spare again where it was given up, if another descriptor is free besides.
-  void replenish();
-  /// Holds a descriptor for a transfer that is starting, until release_starts(). Tells whether
-  /// there was one, with errno set when not.
-  [[nodiscard]] bool hold_for_start();
-  /// For a transfer that did not start after all.
-  void release_last_start() { starts_.pop_back(); }
-  void release_starts() { starts_.clear(); }
-
-  /// Gives what `open` gives: a descriptor, a stream or anything else that tests false with errno
-  /// set on failure. One refused for want of descriptors is tried once more without the spare.
-  template <class Open>
-  auto open(Open open) -> decltype(open()) {
-    auto opened = open();
-    if (!opened && is_out_of_descriptors(errno) && spare_) {
-      spare_.reset();
-      opened = open();
+/// Gives what `open` gives: a descriptor, a stream or anything else that tests false with errno
+/// set on failure. One refused for want of descriptors is tried again after each connection that
+/// the library closes for it, and only then.
+template <class Open>
+auto open_for(WEXA& transfer, Open open) -> decltype(open()) {
+  auto opened = open();
+  while (!opened && is_out_of_descriptors(errno)) {
+    const int error = errno;
+    if (!wexax::free_descriptor(transfer)) {
+      errno = error;
+      break;
     }
-    return opened;
+    opened = open();
   }
+  return opened;
+}
 
-private:
-  wexax::unique_fd spare_;
-  std::vector<wexax::unique_fd> starts_;
-};
+/// fopen(), for a file of the transfer.
+std::FILE* open_stream(WEXA& transfer, const std::string& name, const char* mode);
 
-/// The run's.
-spare_descriptors& run_descriptors();
-
-/// fopen(), with the run's spare to fall back on.
-std::FILE* open_stream(const std::string& name, const char* mode);
+/// A descriptor that a transfer about to start holds while those that start with it open their
+/// files, so that no more start than can connect. Invalid, with errno set, when there is none.
+wexax::unique_fd hold_descriptor(WEXA& transfer);
 
 } // namespace tool

@@ -25,7 +25,10 @@ struct busy_pace {
 
 struct transfer_item {
   transfer_item(operation_config& operation, source_generator* generator)
-      : config(operation), global(operation.global), options(handle.get(), generator) {}
+      : config(operation), global(operation.global), options(handle.get(), generator) {
+    if (handle)
+      output.belongs_to(*handle);
+  }
   transfer_item(const transfer_item&) = delete;
   transfer_item& operator=(const transfer_item&) = delete;
 

@@ -40,8 +40,8 @@ request_kind kind_for_data(const operation_config& config) {
 }
 
 /// The operation's headers and the condition on the saved ETag, which each transfer reads anew.
-WEXAcode add_etag_condition(const operation_config& config, string_list& headers) {
-  const stream file = stream::own(open_stream(*config.etag_compare, "r"));
+WEXAcode add_etag_condition(WEXA& transfer, const operation_config& config, string_list& headers) {
+  const stream file = stream::own(open_stream(transfer, *config.etag_compare, "r"));
   if (!file && !config.etag_save) {
     tool_error(config.global, "Failed to open %s", *config.etag_compare);
     return WEXAE_READ_FAILED;
@@ -62,11 +62,11 @@ WEXAcode add_etag_condition(const operation_config& config, string_list& headers
 }
 
 /// The old ETag stays in the file until a response brings another.
-stream open_etag_output(const operation_config& config) {
+stream open_etag_output(WEXA& transfer, const operation_config& config) {
   const std::string& name = *config.etag_save;
   if (name == standard_stream_name)
     return stream::borrow(stdout);
-  stream file = stream::own(open_stream(name, "ab"));
+  stream file = stream::own(open_stream(transfer, name, "ab"));
   if (!file)
     tool_warning(config.global, "Failed creating file for saving etags: \"%s\". Skip this transfer",
                  name);
@@ -159,6 +159,25 @@ optional_text query_of(const operation_config& config) {
   return *config.post_data + "&" + *config.url_query;
 }
 
+/// The ETag files and the request kind, which decide whether the transfer is made at all: not
+/// where they fail, nor, with no error, where no file takes the ETag.
+WEXAcode decide_transfer(transfer_item& item, const url_job& job, bool& made) {
+  operation_config& config = item.config;
+  WEXA& transfer = *item.handle;
+  if (const WEXAcode code =
+          config.etag_compare ? add_etag_condition(transfer, config, item.headers) : WEXAE_OK)
+    return code;
+  if (config.etag_save) {
+    item.etag_out = open_etag_output(transfer, config);
+    if (!item.etag_out)
+      return WEXAE_OK;
+  }
+  if (job.upload_name && !set_request_kind(config, request_kind::put))
+    return WEXAE_INIT_FAILED;
+  made = true;
+  return WEXAE_OK;
+}
+
 } // namespace
 
 WEXAcode transfer_source::create_next_transfer(transfer_list& items) {
@@ -205,21 +224,19 @@ WEXAcode transfer_source::setup_transfers_of_config(transfer_list& items) {
   return WEXAE_OK;
 }
 
+/// The handle comes first, in the share, so that the idle connections there give way to the files
+/// that the transfer opens.
 WEXAcode transfer_source::setup_transfer_for_url(const url_job& job, transfer_list& items) {
-  operation_config& config = *current_;
-  string_list headers;
-  if (const WEXAcode code = config.etag_compare ? add_etag_condition(config, headers) : WEXAE_OK)
-    return code;
-  stream etag_out = config.etag_save ? open_etag_output(config) : stream();
-  if (config.etag_save && !etag_out)
-    return WEXAE_OK;
-  if (job.upload_name && !set_request_kind(config, request_kind::put))
-    return WEXAE_INIT_FAILED;
-
-  transfer_item& item = items.emplace_back(config, services_.generator);
+  transfer_item& item = items.emplace_back(*current_, services_.generator);
   ++created_transfers_;
-  item.headers = std::move(headers);
-  item.etag_out = std::move(etag_out);
+  if (const WEXAcode code = wexa_easy_setopt(item.handle.get(), WEXAOPT_SHARE, services_.share))
+    return code;
+  bool made = false;
+  if (const WEXAcode code = decide_transfer(item, job, made); !made) {
+    items.pop_back();
+    --created_transfers_;
+    return code;
+  }
   return prepare_item(item, job);
 }
 
@@ -254,7 +271,7 @@ WEXAcode transfer_source::open_header_dump(transfer_item& item) {
     item.headers_out = stream::borrow(name == error_stream_name ? global_.tool_stderr : stdout);
     return WEXAE_OK;
   }
-  item.headers_out = stream::own(open_stream(name, "ab"));
+  item.headers_out = stream::own(open_stream(*item.handle, name, "ab"));
   std::FILE* file = item.headers_out.get();
   const bool first = !std::exchange(state_->dump_started, true);
   if (!file || (first && is_regular_file(file) && ::ftruncate(::fileno(file), 0) != 0)) {

@@ -18,12 +18,12 @@ int upload_source::fd() const {
   return is_stdin() ? STDIN_FILENO : file_.get();
 }
 
-int upload_source::open() {
+int upload_source::open(WEXA& transfer) {
   if (is_stdin() && was_read_)
     return seek(0, SEEK_SET) ? 0 : origin_ < 0 ? ESPIPE : errno;
   if (!is_stdin())
-    file_ = run_descriptors().open(
-        [this] { return wexax::unique_fd(::open(name_.c_str(), O_RDONLY | O_CLOEXEC)); });
+    file_ = open_for(
+        transfer, [this] { return wexax::unique_fd(::open(name_.c_str(), O_RDONLY | O_CLOEXEC)); });
   struct stat status {};
   // A directory opens but cannot be read, and standard input may be one as well, or be open only
   // for writing. Found only at the first read, it would leave an emptied file at the other end,

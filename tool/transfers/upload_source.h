@@ -23,9 +23,9 @@ public:
   bool is_stdin() const { return name_ == "-" || never_waits(); }
   bool never_waits() const { return name_ == "."; }
 
-  /// Starts an attempt from the first byte. Gives 0, or the error number that says why the file
-  /// cannot be read, for report_unopened().
-  [[nodiscard]] int open();
+  /// Starts an attempt of `transfer` from the first byte. Gives 0, or the error number that says
+  /// why the file cannot be read, for report_unopened().
+  [[nodiscard]] int open(WEXA& transfer);
   void report_unopened(int error) const;
   /// Whether open() would give the same bytes again, which a pipe that was read from cannot.
   bool can_start_over() const { return origin_ >= 0 || !was_read_; }
