@@ -84,8 +84,9 @@ def test_idle_connections_give_their_descriptors_to_new_ones(wexa, server):
         [["-o", "out.txt"]],
         [["-o", "oa"], ["-o", "ob"]],
         [["-D", "hdr", "-o", "out.txt"]],
+        [["-w", "%output{report}%{http_code}"]],
     ],
-    ids=["upload", "output", "two-outputs", "headers-and-output"],
+    ids=["upload", "output", "two-outputs", "headers-and-output", "report"],
 )
 def test_idle_connections_give_way_to_the_files_of_the_command(wexa, server, mode, last):
     # The pool keeps more idle connections than the limit leaves descriptors for, and each of the
@@ -111,6 +112,8 @@ def test_idle_connections_give_way_to_the_files_of_the_command(wexa, server, mod
             assert Path(named["-o"]).read_text() == target
         if "-D" in named:
             assert Path(named["-D"]).read_text().startswith("HTTP/1.1 200")
+        if "-w" in named:
+            assert Path("report").read_text() == "200"
 
 
 def test_fail_early_aborts_the_others_and_keeps_its_own_status(wexa, server):

@@ -1,5 +1,6 @@
 #include "report/write_out.h"
 
+#include "config/descriptors.h"
 #include "config/stream.h"
 #include "expand/json.h"
 #include "report/write_out_variables.h"
@@ -121,7 +122,9 @@ private:
       return;
     if (out_.is_owned())
       out_.flush(); // it may be the same file
-    if (auto file = stream::own(std::fopen(std::string(name).c_str(), mode)))
+    const std::string file_name(name);
+    const auto open = [&] { return std::fopen(file_name.c_str(), mode); };
+    if (auto file = stream::own(facts_.handle ? open_for(*facts_.handle, open) : open()))
       out_ = std::move(file);
   }
 

@@ -1,9 +1,9 @@
 #include "transfers/attempt.h"
 
 #include "build_settings.h"
+#include "config/descriptors.h"
 #include "config/messages.h"
 #include "report/write_out.h"
-#include "transfers/spare_descriptors.h"
 
 namespace tool {
 namespace {

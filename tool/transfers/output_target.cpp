@@ -8,8 +8,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "config/descriptors.h"
 #include "config/messages.h"
-#include "transfers/spare_descriptors.h"
 
 namespace tool {
 namespace {

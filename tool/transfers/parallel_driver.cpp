@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "config/descriptors.h"
 #include "report/parallel_meter.h"
 #include "transfers/attempt.h"
 #include "transfers/callbacks.h"
 #include "transfers/drivers.h"
-#include "transfers/spare_descriptors.h"
 #include "wexax/format.h"
 
 namespace tool {

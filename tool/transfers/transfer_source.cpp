@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "config/descriptors.h"
 #include "config/input_files.h"
 #include "config/messages.h"
-#include "transfers/spare_descriptors.h"
 #include "transfers/url_edits.h"
 
 namespace tool {

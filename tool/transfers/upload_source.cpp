@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "config/descriptors.h"
 #include "config/messages.h"
-#include "transfers/spare_descriptors.h"
 #include "wexax/number.h"
 
 namespace tool {

@@ -1,4 +1,4 @@
-#include "transfers/spare_descriptors.h"
+#include "config/descriptors.h"
 
 #include <fcntl.h>
 
