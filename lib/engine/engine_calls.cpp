@@ -1,0 +1,8 @@
+#include "wexax/engine_calls.h"
+
+#include "engine/conn_pool.h"
+
+void wexax::end_idle_connections(WEXA& shown_by) noexcept {
+  if (wexa::conn_pool* pool = wexa::pool_of(shown_by))
+    pool->end_idle(shown_by);
+}
