@@ -418,20 +418,22 @@ WEXAcode set_unrecorded(WEXA* handle, WEXASH* share) {
 void end_connections(const global_config& global, const run_services& services, WEXAM* multi) {
   if (global.trace_type == trace_format::none)
     return;
-  // A handle that only lends its trace settings: the library shows nothing without one.
-  const easy_handle shown_by(allocated(wexa_easy_init()));
+  // A serial run has no multi handle to hold the farewells while their answers are awaited.
+  const multi_handle own(multi ? nullptr : wexa_multi_create());
+  if (!multi)
+    multi = own.get();
+  // A handle that only lends its trace settings: the library shows nothing without one. Without
+  // the memory for these, the share ends the connections unseen.
+  const easy_handle shown_by(wexa_easy_init());
   WEXA* handle = shown_by.get();
-  if (wexa_easy_setopt(handle, WEXAOPT_SHARE, services.share) ||
+  if (!multi || !handle || wexa_easy_setopt(handle, WEXAOPT_SHARE, services.share) ||
       wexa_easy_setopt(handle, WEXAOPT_STDERR, global.tool_stderr) ||
       wexa_easy_setopt(handle, WEXAOPT_DEBUGFUNCTION, callback::trace) ||
       wexa_easy_setopt(handle, WEXAOPT_DEBUGDATA, services.trace) ||
-      wexa_easy_setopt(handle, WEXAOPT_VERBOSE, 1L))
-    return;
-  if (multi && wexa_multi_attach(multi, handle))
+      wexa_easy_setopt(handle, WEXAOPT_VERBOSE, 1L) || wexa_multi_attach(multi, handle))
     return;
   wexax::end_idle_connections(*handle);
-  if (multi)
-    static_cast<void>(wexa_multi_detach(multi, handle));
+  static_cast<void>(wexa_multi_detach(multi, handle));
 }
 
 WEXAcode set_library_options(transfer_item& item, const run_services& services,
