@@ -8,6 +8,7 @@ from pathlib import Path
 
 import pytest
 
+import servers.vsftpd
 from servers.scripted_http import PATIENCE, response
 
 MODES = pytest.mark.parametrize("mode", ["--no-parallel", "--parallel"])
@@ -56,6 +57,14 @@ def few_descriptors(count):
     return lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (count, hard))
 
 
+def many_hosts(server, count):
+    """Names for `server` that the pool takes for as many hosts, the options that resolve them, and a
+    URL on each whose body is the name."""
+    hosts = [f"h{n}.test" for n in range(count)]
+    options = [word for host in hosts for word in ("--resolve", f"{host}:{server.port}:127.0.0.1")]
+    return hosts, options, [f"http://{host}:{server.port}/{host}" for host in hosts]
+
+
 @NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
 def test_uploads_wait_for_the_descriptors_of_those_that_end(wexa, server):
     names = [str(n) for n in range(1, 301)]
@@ -68,9 +77,7 @@ def test_uploads_wait_for_the_descriptors_of_those_that_end(wexa, server):
 
 @NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
 def test_idle_connections_give_their_descriptors_to_new_ones(wexa, server):
-    hosts = [f"h{n}.test" for n in range(40)]
-    options = [word for host in hosts for word in ("--resolve", f"{host}:{server.port}:127.0.0.1")]
-    urls = [f"http://{host}:{server.port}/{host}" for host in hosts]
+    hosts, options, urls = many_hosts(server, 40)
     out = wexa("-sSZ", "--parallel-max", "2", *options, *urls, preexec_fn=few_descriptors(12)).stdout
     assert sorted(out.decode().split("/")[1:]) == sorted(hosts)
 
@@ -80,9 +87,7 @@ def test_idle_connections_give_their_descriptors_to_new_ones(wexa, server):
 @pytest.mark.parametrize("last", [["-T", "up.txt"], ["-o", "out.txt"]], ids=["upload", "output"])
 def test_idle_connections_give_way_to_the_files_of_the_command(wexa, server, mode, last):
     # The pool keeps more idle connections than the limit leaves descriptors for.
-    hosts = [f"h{n}.test" for n in range(20)]
-    options = [word for host in hosts for word in ("--resolve", f"{host}:{server.port}:127.0.0.1")]
-    urls = [f"http://{host}:{server.port}/{host}" for host in hosts]
+    hosts, options, urls = many_hosts(server, 20)
     Path("up.txt").write_text("uploaded")
     run = ["-sS", mode, "--parallel-max", "2", *options, *urls, "--next", *last, server.url("/last")]
     out = wexa(*run, preexec_fn=few_descriptors(8)).stdout
@@ -92,6 +97,15 @@ def test_idle_connections_give_way_to_the_files_of_the_command(wexa, server, mod
         assert (final.method, final.target, final.body) == ("PUT", "/last", b"uploaded")
     else:
         assert Path("out.txt").read_text() == "/last"
+
+
+@NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
+def test_idle_connections_give_way_to_the_data_connection_that_an_ftp_server_makes(wexa, server):
+    _, options, urls = many_hosts(server, 20)
+    with servers.vsftpd.start() as ftp:
+        (ftp.root / "file").write_text("over ftp")
+        run = ["-sS", *options, *urls, "--next", "--ftp-port", "127.0.0.1", f"{ftp.url}/file"]
+        assert wexa(*run, preexec_fn=few_descriptors(8)).stdout.endswith(b"/h19.testover ftp")
 
 
 def test_fail_early_aborts_the_others_and_keeps_its_own_status(wexa, server):
