@@ -108,6 +108,23 @@ def test_idle_connections_give_way_to_the_data_connection_that_an_ftp_server_mak
         assert wexa(*run, preexec_fn=few_descriptors(8)).stdout.endswith(b"/h19.testover ftp")
 
 
+@NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
+def test_a_run_short_of_descriptors_says_so_at_each_step_of_an_active_ftp_transfer(wexa):
+    with servers.vsftpd.start() as ftp:
+        (ftp.root / "file").write_text("over ftp")
+        active, refusals = ["-sS", "--ftp-port", "127.0.0.1", f"{ftp.url}/file"], set()
+        # From too few for the control connection up to enough for the file.
+        for count in range(4, 10):
+            with wexa.start(*active, preexec_fn=few_descriptors(count)) as run:
+                out, errors = run.communicate(timeout=PATIENCE)
+            if run.returncode == 0:
+                break
+            refusals.add(errors.decode())
+        assert out == b"over ftp"
+        assert "wexa: (30) Error accept()ing server connect: Too many open files\n" in refusals
+        assert all(refusal.endswith(": Too many open files\n") for refusal in refusals), refusals
+
+
 def test_fail_early_aborts_the_others_and_keeps_its_own_status(wexa, server):
     stalled = server.on("/stalled", server.stall)
     gone = server.on("/gone", response(status=404))
