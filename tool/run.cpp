@@ -49,7 +49,11 @@ WEXAcode drive(const global_config& global, transfer_source& source, transfer_li
     tool_error(global, "no transfer performed");
     return WEXAE_READ_FAILED;
   }
-  return global.parallel ? run_parallel(global, source, items) : run_serial(global, source, items);
+  if (global.parallel)
+    return run_parallel(global, source, items);
+  const WEXAcode result = run_serial(global, source, items);
+  end_connections(global, source.services(), nullptr);
+  return result;
 }
 
 WEXAcode run_transfers(global_config& global, source_generator* generator) {

@@ -211,6 +211,24 @@ void conn_pool::close_all() noexcept {
   closer_.close_all();
 }
 
+void conn_pool::end_idle(WEXA& shown_by) noexcept {
+  dlist<connection> idle;
+  locked(shown_by, [&] {
+    bundles_.for_each([&](const conn_bundle& bundle) {
+      for (connection& conn : bundle)
+        if (is_idle(conn) && !conn.connect_only)
+          idle.append(conn.pool_node);
+    });
+    size_ -= idle.size();
+    bundles_.erase_if([](const conn_bundle& bundle) { return bundle.empty(); });
+  });
+  conn_closer& closer = closer_for(shown_by);
+  closer.adopt_settings(shown_by);
+  for (connection& conn : idle)
+    evict(shown_by, connection_ptr(&conn));
+  closer.close_all();
+}
+
 wexa_socket_t conn_pool::last_socket(WEXA& transfer) {
   const share_lock lock(transfer, WEXASHARE_CONNECTIONS);
   const connection* last = find_last(transfer);

@@ -55,6 +55,11 @@ public:
   void close_connect_only(WEXA& transfer) noexcept;
   /// Only when no transfer uses the pool any more.
   void close_all() noexcept;
+  /// Ends every idle connection but the program's connect-only ones, and waits for the farewells
+  /// that the multi handle of `shown_by` holds as close_all() would, showing them where the
+  /// transfer shows its own lines. The transfer must be in a multi handle: a share's pool has a
+  /// closer that other threads reach.
+  void end_idle(WEXA& shown_by) noexcept;
 
   /// The primary socket of the connection that the transfer last left open.
   wexa_socket_t last_socket(WEXA& transfer);

@@ -4,6 +4,11 @@
 
 namespace wexax {
 
+void end_idle_connections(WEXA& shown_by) noexcept {
+  if (wexa::conn_pool* pool = shown_by.host ? wexa::pool_of(shown_by) : nullptr)
+    pool->end_idle(shown_by);
+}
+
 /// A transfer in a multi handle, even inside one of its callbacks, frees one as its own sockets do:
 /// the sockets that close are the multi handle's to hear of. One that is in none yet can reach no
 /// shutdown, only its pool's idle connections.

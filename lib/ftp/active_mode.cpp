@@ -141,7 +141,16 @@ WEXAcode machine::fail_on_unexpected_reply() {
 WEXAcode machine::accept_server_connect(bool& taken) {
   constexpr auto index = socket_index::secondary;
   address_entry from;
-  unique_fd accepted(::accept(conn_[index].socket, from.get(), &from.length));
+  unique_fd accepted;
+  int error = 0; // kept at once: looking for a connection to give way runs the lock callbacks
+  do {
+    accepted = unique_fd(::accept(conn_[index].socket, from.get(), &from.length));
+    error = accepted ? 0 : errno;
+  } while (error != 0 && free_descriptor_for(transfer_, error));
+  // The server did nothing wrong when there was no descriptor to take its connection with.
+  if (lacks_descriptors(error))
+    return fail(transfer_, WEXAE_FTP_PORT_FAILED, "Error accept()ing server connect: %s",
+                errno_text(error));
   if (!accepted || !wexax_fd_set_nonblocking(accepted.get(), true))
     return fail(transfer_, WEXAE_FTP_PORT_FAILED, "Error accept()ing server connect");
   const auto remote = addr_to_ip_port(from).value_or(endpoint{});

@@ -7,9 +7,9 @@
 namespace wexax {
 
 /// Ends every idle connection of the pool that `shown_by` uses, and finishes the farewells that
-/// its multi handle, if any, has begun, waiting for the peers' answers no longer than
-/// wexa_share_destroy() would. They are shown where the transfer shows its own lines. The transfer
-/// must have no connection.
+/// its multi handle has begun, waiting for the peers' answers no longer than wexa_share_destroy()
+/// would. They are shown where the transfer shows its own lines. The transfer must be in a multi
+/// handle, and have no connection; outside one, nothing happens.
 void end_idle_connections(WEXA& shown_by) noexcept;
 
 /// Closes one connection that no transfer uses (one being shut down first, else the pool's oldest

@@ -127,6 +127,19 @@ def test_a_private_command_channel_ends_with_its_close_notice_though_quit_goes_u
         assert server.farewells.get(timeout=PATIENCE) == "close notify"
 
 
+@on("ftp")
+@pytest.mark.parametrize("driver", [[], ["-Z"]])
+def test_the_farewells_of_connections_that_stay_open_to_the_end_are_shown(wexa, site, driver):
+    (site.root / "file").write_text("kept")
+    # Two connections, since the second name is another host's to the pool.
+    names = ["--resolve", f"localhost:{site.port}:127.0.0.1", f"{site.url}/file", f"ftp://localhost:{site.port}/file"]
+    shown = wexa(*driver, "-v", *names).stderr
+    assert shown.count("> QUIT") == 2 and shown.count("< 221 ") == 2
+    assert shown.rindex("< 221 ") > shown.rindex("left intact")
+    wexa(*driver, "--trace-ascii", wexa.home / "trace", *names)
+    assert (wexa.home / "trace").read_text().count("0000: QUIT") == 2
+
+
 @pytest.mark.parametrize("level", [[], ["--ssl"], ["--ssl-reqd"]])
 def test_an_ftps_url_wants_its_data_private_too(wexa, level):
     with servers.tls_ftp.start("implicit", prot="536 Not here") as server:

@@ -8,6 +8,7 @@ from pathlib import Path
 
 import pytest
 
+import servers.vsftpd
 from servers.scripted_http import PATIENCE, response
 
 MODES = pytest.mark.parametrize("mode", ["--no-parallel", "--parallel"])
@@ -56,6 +57,14 @@ def few_descriptors(count):
     return lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (count, hard))
 
 
+def many_hosts(server, count):
+    """Names for `server` that the pool takes for as many hosts, the options that resolve them, and a
+    URL on each whose body is the name."""
+    hosts = [f"h{n}.test" for n in range(count)]
+    options = [word for host in hosts for word in ("--resolve", f"{host}:{server.port}:127.0.0.1")]
+    return hosts, options, [f"http://{host}:{server.port}/{host}" for host in hosts]
+
+
 @NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
 def test_uploads_wait_for_the_descriptors_of_those_that_end(wexa, server):
     names = [str(n) for n in range(1, 301)]
@@ -68,9 +77,7 @@ def test_uploads_wait_for_the_descriptors_of_those_that_end(wexa, server):
 
 @NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
 def test_idle_connections_give_their_descriptors_to_new_ones(wexa, server):
-    hosts = [f"h{n}.test" for n in range(40)]
-    options = [word for host in hosts for word in ("--resolve", f"{host}:{server.port}:127.0.0.1")]
-    urls = [f"http://{host}:{server.port}/{host}" for host in hosts]
+    hosts, options, urls = many_hosts(server, 40)
     out = wexa("-sSZ", "--parallel-max", "2", *options, *urls, preexec_fn=few_descriptors(12)).stdout
     assert sorted(out.decode().split("/")[1:]) == sorted(hosts)
 
@@ -91,9 +98,7 @@ def test_idle_connections_give_their_descriptors_to_new_ones(wexa, server):
 def test_idle_connections_give_way_to_the_files_of_the_command(wexa, server, mode, last):
     # The pool keeps more idle connections than the limit leaves descriptors for, and each of the
     # last transfers goes to a host of its own, so that it needs a socket besides its files.
-    hosts = [f"h{n}.test" for n in range(20)]
-    options = [word for host in hosts for word in ("--resolve", f"{host}:{server.port}:127.0.0.1")]
-    urls = [f"http://{host}:{server.port}/{host}" for host in hosts]
+    hosts, options, urls = many_hosts(server, 20)
     run = ["-sS", mode, "--parallel-max", "2", *options, *urls]
     for n, files in enumerate(last):
         host = f"last{n}.test"
@@ -114,6 +119,32 @@ def test_idle_connections_give_way_to_the_files_of_the_command(wexa, server, mod
             assert Path(named["-D"]).read_text().startswith("HTTP/1.1 200")
         if "-w" in named:
             assert Path("report").read_text() == "200"
+
+
+@NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
+def test_idle_connections_give_way_to_the_data_connection_that_an_ftp_server_makes(wexa, server):
+    _, options, urls = many_hosts(server, 20)
+    with servers.vsftpd.start() as ftp:
+        (ftp.root / "file").write_text("over ftp")
+        run = ["-sS", *options, *urls, "--next", "--ftp-port", "127.0.0.1", f"{ftp.url}/file"]
+        assert wexa(*run, preexec_fn=few_descriptors(8)).stdout.endswith(b"/h19.testover ftp")
+
+
+@NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
+def test_a_run_short_of_descriptors_says_so_at_each_step_of_an_active_ftp_transfer(wexa):
+    with servers.vsftpd.start() as ftp:
+        (ftp.root / "file").write_text("over ftp")
+        active, refusals = ["-sS", "--ftp-port", "127.0.0.1", f"{ftp.url}/file"], set()
+        # From too few for the control connection up to enough for the file.
+        for count in range(4, 10):
+            with wexa.start(*active, preexec_fn=few_descriptors(count)) as run:
+                out, errors = run.communicate(timeout=PATIENCE)
+            if run.returncode == 0:
+                break
+            refusals.add(errors.decode())
+        assert out == b"over ftp"
+        assert "wexa: (30) Error accept()ing server connect: Too many open files\n" in refusals
+        assert all(refusal.endswith(": Too many open files\n") for refusal in refusals), refusals
 
 
 def test_fail_early_aborts_the_others_and_keeps_its_own_status(wexa, server):

@@ -2,6 +2,7 @@
 
 #include "transfers/callbacks.h"
 #include "transfers/security_options.h"
+#include "wexax/engine_calls.h"
 
 namespace tool {
 namespace {
@@ -407,6 +408,27 @@ void set_remaining(option_writer& out) {
 }
 
 } // namespace
+
+void end_connections(const global_config& global, const run_services& services, WEXAM* multi) {
+  if (global.trace_type == trace_format::none)
+    return;
+  // A serial run has no multi handle to hold the farewells while their answers are awaited.
+  const multi_handle own(multi ? nullptr : wexa_multi_create());
+  if (!multi)
+    multi = own.get();
+  // A handle that only lends its trace settings: the library shows nothing without one. Without
+  // the memory for these, the share ends the connections unseen.
+  const easy_handle shown_by(wexa_easy_init());
+  WEXA* handle = shown_by.get();
+  if (!multi || !handle || wexa_easy_setopt(handle, WEXAOPT_SHARE, services.share) ||
+      wexa_easy_setopt(handle, WEXAOPT_STDERR, global.tool_stderr) ||
+      wexa_easy_setopt(handle, WEXAOPT_DEBUGFUNCTION, callback::trace) ||
+      wexa_easy_setopt(handle, WEXAOPT_DEBUGDATA, services.trace) ||
+      wexa_easy_setopt(handle, WEXAOPT_VERBOSE, 1L) || wexa_multi_attach(multi, handle))
+    return;
+  wexax::end_idle_connections(*handle);
+  static_cast<void>(wexa_multi_detach(multi, handle));
+}
 
 WEXAcode set_library_options(transfer_item& item, const run_services& services,
                              std::string_view scheme, bool ca_dir_from_env) {

@@ -21,6 +21,7 @@ public:
       : global_(global), source_(source), items_(items), meter_(global.tool_stderr) {}
 
   WEXAcode run();
+  void end_connections() { tool::end_connections(global_, source_.services(), multi_.get()); }
 
 private:
   WEXAcode create_ahead();
@@ -182,7 +183,10 @@ void parallel_state::draw_meter(bool final) {
 } // namespace
 
 WEXAcode run_parallel(const global_config& global, transfer_source& source, transfer_list& items) {
-  return parallel_state(global, source, items).run();
+  parallel_state state(global, source, items);
+  const WEXAcode result = state.run();
+  state.end_connections();
+  return result;
 }
 
 } // namespace tool

@@ -20,6 +20,7 @@ public:
   WEXAcode create_next_transfer(transfer_list& items);
 
   long long created_transfers() const { return created_transfers_; }
+  const run_services& services() const { return services_; }
 
 private:
   /// What is known about the current operation.
