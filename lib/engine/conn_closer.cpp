@@ -60,7 +60,7 @@ void conn_closer::adopt_settings(const WEXA& transfer) {
   admin_.set.timeout = set.timeout;
   admin_.set.response_timeout = set.response_timeout;
   admin_.set.no_signal = set.no_signal;
-  trace_source_ = &transfer;
+  follow(transfer);
 }
 
 void conn_closer::forget(const WEXA& transfer) noexcept {

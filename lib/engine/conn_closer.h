@@ -24,6 +24,10 @@ public:
   void adopt_settings(const WEXA& transfer);
   /// Lets go of a transfer that is about to be freed, or to leave the pool.
   void forget(const WEXA& transfer) noexcept;
+  /// Whether the farewells are shown anywhere now.
+  bool follows_anyone() const { return trace_source_ != nullptr; }
+  /// Shows them where this transfer shows its lines, until it is forgotten.
+  void follow(const WEXA& transfer) { trace_source_ = &transfer; }
 
   /// Starts the end of a connection on behalf of `transfer`, which must have none. A connection
   /// that is `dead` is closed without a word.

@@ -63,7 +63,12 @@ WEXAMcode multi_handle::detach(WEXA& transfer) noexcept {
   release(transfer);
   // Once detached, it may be freed. Until then, as while this handle is destroyed, the farewells
   // that it would see are shown to it.
-  pool_.closer().forget(transfer);
+  conn_closer& closer = pool_.closer();
+  closer.forget(transfer);
+  // Any other that is still here shows them from now on, so that none goes unseen.
+  for (const dlist<WEXA>* list : {&process_, &pending_, &finished_})
+    if (const WEXA* other = list->tail(); other && !closer.follows_anyone())
+      closer.follow(*other);
   process_pending();
   return update_timer();
 }

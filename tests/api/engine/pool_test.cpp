@@ -215,6 +215,24 @@ TEST(Pool, AServerThatNeverAnswersQuitHoldsUpNobody) {
   group.run_until([&] { return group.watched.empty(); });
 }
 
+/// A farewell that outlasts the transfer it was shown to goes on where another one shows its lines.
+TEST(Pool, AFarewellOutlivingItsWitnessIsShownToATransferStillThere) {
+  const scripted_ftp silent(ftp_replies{{"QUIT", ""}});
+  scripted_server stalled(stalling_after("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n"));
+  multi group;
+  transfer& staying = group.add(stalled.url());
+  staying.set(WEXAOPT_DEBUGFUNCTION, log_through_private).set(WEXAOPT_PRIVATE, &staying.log);
+  staying.set(WEXAOPT_TIMEOUT_MS, 3000L); // past the farewell's bound
+  transfer& ftp = group.add(silent.url());
+  ftp.set(WEXAOPT_CLOSE_CONNECTION, 1L);
+  group.run_until([&] { return group.finished(ftp); });
+  ASSERT_EQ(group.result(ftp), WEXAE_OK);
+  EXPECT_EQ(commands(ftp, "RETR"), "RETR f|QUIT");
+  ASSERT_EQ(wexa_multi_detach(group.get(), ftp.get()), WEXAME_OK);
+  group.run_until([&] { return group.finished(staying); });
+  EXPECT_THAT(staying.log, HasSubstr("server response timeout"));
+}
+
 /// Once the transfer that used a connection is out of time, so is the pool's farewell for it.
 TEST(Pool, TheFarewellForAnotherKeepsToTheTimeOfTheTransferThatUsedTheConnection) {
   const scripted_ftp silent(ftp_replies{{"QUIT", ""}});
