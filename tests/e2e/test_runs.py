@@ -92,8 +92,9 @@ def test_idle_connections_give_their_descriptors_to_new_ones(wexa, server):
         [["-o", "oa"], ["-o", "ob"]],
         [["-D", "hdr", "-o", "out.txt"]],
         [["-w", "%output{report}%{http_code}"]],
+        [["--etag-compare", "old.tag", "--etag-save", "a.tag"], ["--etag-save", "b.tag"]],
     ],
-    ids=["upload", "output", "two-outputs", "headers-and-output", "report"],
+    ids=["upload", "output", "two-outputs", "headers-and-output", "report", "etags"],
 )
 def test_idle_connections_give_way_to_the_files_of_the_command(wexa, server, mode, last):
     # The pool keeps more idle connections than the limit leaves descriptors for, and each of the
@@ -104,7 +105,9 @@ def test_idle_connections_give_way_to_the_files_of_the_command(wexa, server, mod
         host = f"last{n}.test"
         resolve = f"{host}:{server.port}:127.0.0.1"
         run += ["--next", "--resolve", resolve, *files, f"http://{host}:{server.port}/{host}"]
+        server.on(f"/{host}", response(f"/{host}".encode(), headers=[f'ETag: "{host}"']))
     Path("up.txt").write_text("uploaded")
+    Path("old.tag").write_text('"old"\n')
     out = wexa(*run, preexec_fn=few_descriptors(8)).stdout
     assert sorted(out.decode().split("/")[1 : len(hosts) + 1]) == sorted(hosts)
     for n, files in enumerate(last):
@@ -119,6 +122,11 @@ def test_idle_connections_give_way_to_the_files_of_the_command(wexa, server, mod
             assert Path(named["-D"]).read_text().startswith("HTTP/1.1 200")
         if "-w" in named:
             assert Path("report").read_text() == "200"
+        if "--etag-compare" in named:
+            sent = [got.headers["If-None-Match"] for got in server.requests if got.target == target]
+            assert sent == ['"old"']
+        if "--etag-save" in named:
+            assert Path(named["--etag-save"]).read_text() == f'"{target[1:]}"\n'
 
 
 @NEEDS_NO_DESCRIPTOR_OF_ITS_OWN
